@@ -1,0 +1,371 @@
+// The scene header: title (with comment and inclusion lines before it),
+// raster and scheme, output size, the image writer's opening, lighting,
+// eye distance, light direction, view matrix, input mode and formats.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "driver/phases.h"
+#include "driver/run_state.h"
+#include "input/field_reading.h"
+
+namespace qv {
+
+namespace {
+
+int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::min<int64_t>(std::max<int64_t>(v, -32768), 32767)); }
+int clamp32(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX)); }
+
+// One numeric header line; a read that fails ends the run through the reader.
+void header_read(RunState& st, FreeTarget* t, int n, const char* what) {
+    InputFile& f = st.input.top();
+    ReadResult r = free_read(f, t, n);
+    if (!r.ok()) read_fault(st.err, r, &f, what);
+}
+
+float read_real(RunState& st, const char* what) {
+    float v = 0;
+    FreeTarget t = FreeTarget::r(v);
+    header_read(st, &t, 1, what);
+    return v;
+}
+
+void read_reals(RunState& st, float* v, int n, const char* what) {
+    FreeTarget t[4];
+    for (int k = 0; k < n; ++k) t[k] = FreeTarget::r(v[k]);
+    header_read(st, t, n, what);
+}
+
+int read_int(RunState& st, const char* what) {
+    int32_t v = 0;
+    FreeTarget t = FreeTarget::i(v);
+    header_read(st, &t, 1, what);
+    return v;
+}
+
+std::string trimmed(const char* s, int n) {
+    while (n > 0 && s[n - 1] == ' ') --n;
+    return std::string(s, static_cast<size_t>(n));
+}
+
+// Name of an inclusion line: from the first non-blank at position 2 up to
+// a "#" or "!" (or position 80), trailing blanks removed.
+std::string inclusion_name(const char* line) {
+    int b = 1;
+    while (b < 80 && line[b] == ' ') ++b;
+    int e = 1;
+    while (e < 80 && line[e] != '#' && line[e] != '!') ++e;
+    if (e < b) e = b;
+    return trimmed(line + b, e - b);
+}
+
+void read_title(RunState& st) {
+    char line[80];
+    InputStack& in = st.input;
+    bool pending = false;  // line holds the first line of a file just opened
+    for (;;) {
+        if (!pending) {
+            InputFile& f = in.top();
+            if (line_read(f, line, 80) != ReadStatus::ok) {
+                ReadResult r;
+                r.status = ReadStatus::end;
+                read_fault(st.err, r, &f, "scene header (title)");
+            }
+        }
+        pending = false;
+        if (line[0] == '#') continue;
+        if (line[0] != '@') break;
+        std::string name = inclusion_name(line);
+        // The message shows the line from position 2 to the end of the name.
+        int end = 1;
+        while (end < 80 && line[end] != '#' && line[end] != '!') ++end;
+        std::string shown = trimmed(line + 1, end - 1);
+        assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
+        InputFile& nf = in.files[in.level + 1];
+        if (!nf.open_path(name)) {
+            fixed_line(st.err, " >> Cannot open or read file " + shown);
+            stop_run(-1);
+        }
+        ++in.level;
+        fixed_line(st.err, "  + Opening input file " + name);
+        if (line_read(nf, line, 80) != ReadStatus::ok) {
+            fixed_line(st.err, " >> Cannot open or read file " + shown);
+            stop_run(-1);
+        }
+        pending = true;
+    }
+    std::memcpy(st.scene.title, line, 80);
+    fixed_line(st.err, "title=\"" + trimmed(line, 80) + "\"");
+}
+
+void read_format_line(RunState& st, FormatEntry& e) {
+    InputFile& f = st.input.top();
+    char line[80];
+    if (line_read(f, line, 80) != ReadStatus::ok) {
+        ReadResult r;
+        r.status = ReadStatus::end;
+        read_fault(st.err, r, &f, "scene header (format line)");
+    }
+    int b = 0;
+    while (b < 80 && line[b] == ' ') ++b;
+    std::memset(e.text, ' ', 80);
+    std::memcpy(e.text, line + b, static_cast<size_t>(80 - b));
+    e.freefmt = e.text[0] == '*';
+}
+
+// Drawn pixels per tile for schemes 3 and 4: one and a half times the output.
+int enlarged(int n) { return clamp32(static_cast<int64_t>(n) + (static_cast<int64_t>(n) + 1) / 2); }
+
+void derive_raster(RunState& st) {
+    Raster& r = st.raster;
+    Options& o = st.options;
+    if (o.schemeopt >= 0) r.scheme = o.schemeopt;
+    assert_that(st, r.scheme >= 0 && r.scheme <= 4, "bad scheme");
+    bool size_given = o.schemeopt == -4;
+    switch (r.scheme) {
+        case 0:
+        case 1:
+            r.nox = r.npx;
+            r.noy = r.npy;
+            break;
+        case 2:
+            if (size_given) {
+                // Drawn at twice the requested size, so the halved raster has it.
+                autotile(st, o.outwid > 0 ? 2 * o.outwid : 0, o.outhgt > 0 ? 2 * o.outhgt : 0);
+                r.edgetol = 0.35f * static_cast<float>(std::max(r.npx, r.npy));
+            }
+            r.nox = r.npx / 2;
+            r.noy = r.npy / 2;
+            assert_that(st, r.nox * 2 == r.npx, "scheme 2 requires NPX even");
+            assert_that(st, r.noy * 2 == r.npy, "scheme 2 requires NPY even");
+            break;
+        default:
+            if (r.scheme == 3 && !size_given) {
+                o.outwid = clamp16((2 * static_cast<int64_t>(r.ntx) * r.npx + 2) / 3);
+                o.outhgt = clamp16((2 * static_cast<int64_t>(r.nty) * r.npy + 2) / 3);
+                autotile(st, o.outwid, o.outhgt);
+            } else if (r.npx % 2 != 0 || r.npy % 2 != 0) {
+                o.outwid = clamp16(static_cast<int64_t>(r.npx) * r.ntx);
+                o.outhgt = clamp16(static_cast<int64_t>(r.npy) * r.nty);
+                autotile(st, o.outwid, o.outhgt);
+            }
+            r.nox = r.npx;
+            r.noy = r.npy;
+            r.npx = enlarged(r.npx);
+            r.npy = enlarged(r.npy);
+            r.scheme = 3;
+            break;
+    }
+}
+
+}  // namespace
+
+void autotile(RunState& st, int width, int height) {
+    Raster& r = st.raster;
+    auto axis = [](int w, int& nt, int& np) {
+        np = 2;
+        nt = (w + 1) / 2;
+        for (;;) {
+            // Reduction step.
+            if (nt % 2 == 0) {
+                nt /= 2;
+                np *= 2;
+            } else if (nt % 3 == 0) {
+                nt /= 3;
+                np *= 3;
+            } else if (nt % 5 == 0) {
+                nt /= 5;
+                np *= 5;
+            } else {
+                nt += 1;
+            }
+            // Check.
+            for (;;) {
+                if (nt > 256) break;  // reduce again
+                if (np > 5) return;
+                if (nt % 2 == 0) {
+                    nt /= 2;
+                    np *= 2;
+                    continue;
+                }
+                if (nt % 3 == 0 || nt % 5 == 0) break;
+                return;
+            }
+        }
+    };
+    if (width > 0) axis(width, r.ntx, r.npx);
+    if (height > 0) axis(height, r.nty, r.npy);
+    if (st.asscom.verbose && (width > 0 || height > 0)) {
+        fixed_line(st.err, "Autotiling on X: " + fmt_i(r.ntx, 3) + " x " + fmt_i(r.npx, 3) + " >= " +
+                               fmt_i(static_cast<long>(r.ntx) * r.npx, 5));
+        fixed_line(st.err, "Autotiling on Y: " + fmt_i(r.nty, 3) + " x " + fmt_i(r.npy, 3) + " >= " +
+                               fmt_i(static_cast<long>(r.nty) * r.npy, 5));
+    }
+}
+
+void header_phase(RunState& st) {
+    Raster& r = st.raster;
+    Scene& sc = st.scene;
+    Options& o = st.options;
+    Matrices& m = st.matrices;
+    const bool verbose = st.asscom.verbose != 0;
+
+    read_title(st);
+
+    // Raster: a value preset by -size wins over the header's.
+    {
+        int32_t a = 0, b = 0;
+        FreeTarget t[2] = {FreeTarget::i(a), FreeTarget::i(b)};
+        ReadResult res = free_read(st.input.top(), t, 2);
+        assert_that(st, res.ok(), ">>> This doesnt look like a Quorvane input file! <<<");
+        if (r.ntx <= 0) r.ntx = a;
+        if (r.nty <= 0) r.nty = b;
+        assert_that(st, r.ntx > 0, "ntx.le.0");
+        assert_that(st, r.nty > 0, "nty.le.0");
+    }
+    {
+        int32_t a = 0, b = 0;
+        FreeTarget t[2] = {FreeTarget::i(a), FreeTarget::i(b)};
+        header_read(st, t, 2, "scene header (npx npy)");
+        if (r.npx <= 0) r.npx = a;
+        if (r.npy <= 0) r.npy = b;
+        assert_that(st, r.npx > 0, "npx.le.0");
+        assert_that(st, r.npy > 0, "npy.le.0");
+        r.edgetol = 0.35f * static_cast<float>(std::max(r.npx, r.npy));
+    }
+    r.scheme = read_int(st, "scene header (scheme)");
+    derive_raster(st);
+
+    assert_that(st, r.ntx <= MAXNTX, "ntx>maxntx");
+    assert_that(st, r.nty <= MAXNTY, "nty>maxnty");
+    assert_that(st, r.npx <= MAXNPX, "npx>maxnpx");
+    assert_that(st, r.npy <= MAXNPY, "npy>maxnpy");
+    r.nx = static_cast<int16_t>(r.nox * r.ntx);
+    r.ny = static_cast<int16_t>(r.noy * r.nty);
+    if (verbose) {
+        FreeLine(st.err).text("ntx=").integer(r.ntx).text(" nty=").integer(r.nty);
+        FreeLine(st.err).text("npx=").integer(r.npx).text(" npy=").integer(r.npy);
+        FreeLine(st.err).text("scheme=").integer(r.scheme);
+        FreeLine(st.err).text("nox=").integer(r.nox).text(" noy=").integer(r.noy);
+        FreeLine(st.err).text("nx= ").integer(r.nx).text(" ny= ").integer(r.ny);
+    }
+
+    if (o.outwid < 0) o.outwid = r.nx;
+    if (o.outhgt < 0) o.outhgt = r.ny;
+    fixed_line(st.err, "Rendered raster size =" + fmt_i(r.ntx * r.npx, 6) + " x" + fmt_i(r.nty * r.npy, 6));
+    fixed_line(st.err, "  Output raster size =" + fmt_i(o.outwid, 6) + " x" + fmt_i(o.outhgt, 6));
+
+    if (r.scheme == 0) o.wflags = static_cast<int16_t>(o.wflags | WF_ALPHA);
+    if (st.writer.open(o.outwid, o.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
+    st.writer.comment(sc.title);
+
+    m.xcent = static_cast<float>(r.ntx * r.npx) * 0.5f;
+    m.ycent = static_cast<float>(r.nty * r.npy) * 0.5f;
+    m.sxcent = static_cast<float>(360 * r.npx) * 0.5f;
+    m.sycent = static_cast<float>(360 * r.npy) * 0.5f;
+    m.scale = 2.0f * std::min(m.xcent, m.ycent);
+    st.niceties.backclip = -(m.scale + 1);
+    st.niceties.frontclip = 1.0e37f;
+
+    read_reals(st, sc.bkgnd, 3, "scene header (bkgnd)");
+    if (verbose) FreeLine(st.err).text("bkgnd=").real(sc.bkgnd[0]).real(sc.bkgnd[1]).real(sc.bkgnd[2]);
+    assert_that(st, sc.bkgnd[0] >= 0, "bkgnd(1) < 0");
+    assert_that(st, sc.bkgnd[1] >= 0, "bkgnd(2) < 0");
+    assert_that(st, sc.bkgnd[2] >= 0, "bkgnd(3) < 0");
+    assert_that(st, sc.bkgnd[0] <= 1, "bkgnd(1) > 1");
+    assert_that(st, sc.bkgnd[1] <= 1, "bkgnd(2) > 1");
+    assert_that(st, sc.bkgnd[2] <= 1, "bkgnd(3) > 1");
+
+    {
+        FreeTarget t = FreeTarget::l(sc.shadow);
+        header_read(st, &t, 1, "scene header (shadow)");
+    }
+    if (verbose) FreeLine(st.err).text("shadow=").logical(sc.shadow);
+
+    float ph = read_real(st, "scene header (iphong)");
+    sc.iphong = std::fabs(ph) < 2.0e9f ? static_cast<int>(ph) : (ph < 0 ? INT32_MIN : INT32_MAX);
+    assert_that(st, sc.iphong >= 0, "iphong < 0");
+    sc.phongcut = sc.iphong == 0 ? 0.0f
+                                 : static_cast<float>(std::pow(static_cast<double>(0.1f), 9.0 / sc.iphong));
+
+    sc.strait = read_real(st, "scene header (strait)");
+    assert_that(st, sc.strait >= 0, "strait < 0");
+    assert_that(st, sc.strait <= 1, "strait > 1");
+    sc.srcshare = 1 - sc.strait;
+    sc.ambien = read_real(st, "scene header (ambien)");
+    assert_that(st, sc.ambien >= 0, "ambien < 0");
+    assert_that(st, sc.ambien <= 1, "ambien > 1");
+    sc.speclr = read_real(st, "scene header (speclr)");
+    assert_that(st, sc.speclr >= 0, "speclr < 0");
+    assert_that(st, sc.speclr <= 1, "speclr > 1");
+    if (verbose)
+        FreeLine(st.err)
+            .text("iphong=")
+            .integer(sc.iphong)
+            .text("   strait=")
+            .real(sc.strait)
+            .text("   ambien=")
+            .real(sc.ambien)
+            .text("   speclr=")
+            .real(sc.speclr);
+    assert_that(st, sc.ambien + sc.speclr <= 1, "ambien+speclr > 1");
+    sc.diffuse = 1 - (sc.ambien + sc.speclr);
+
+    m.eyepos = read_real(st, "scene header (eyepos)");
+    assert_that(st, m.eyepos >= 0, "eyepos.lt.0");
+
+    float src[3];
+    read_reals(st, src, 3, "scene header (source)");
+    float len = std::sqrt(src[0] * src[0] + src[1] * src[1] + src[2] * src[2]);
+    if (len == 0 || std::isinf(len)) {
+        // Squares out of single-precision range: measure the scaled vector.
+        float big = std::max({std::fabs(src[0]), std::fabs(src[1]), std::fabs(src[2])});
+        assert_that(st, big > 0, "light source direction has zero length");
+        for (float& c : src) c /= big;
+        len = std::sqrt(src[0] * src[0] + src[1] * src[1] + src[2] * src[2]);
+    }
+    for (int k = 0; k < 3; ++k) sc.source[k] = src[k] / len;
+    if (verbose) {
+        FreeLine(st.err).text("eyepos=").real(m.eyepos);
+        FreeLine(st.err).text("source=").real(sc.source[0]).real(sc.source[1]).real(sc.source[2]);
+        FreeLine(st.err).text("normalized source=").real(sc.source[0]).real(sc.source[1]).real(sc.source[2]);
+    }
+
+    for (int i = 1; i <= 4; ++i) {
+        float row[4];
+        read_reals(st, row, 4, "scene header (tmat)");
+        for (int j = 1; j <= 4; ++j) m.tmat(i, j) = row[j - 1];
+    }
+    if (verbose) {
+        FreeLine(st.err).text("tmat (v' = v * tmat):");
+        for (int i = 1; i <= 4; ++i)
+            FreeLine(st.err).real(m.tmat(i, 1)).real(m.tmat(i, 2)).real(m.tmat(i, 3)).real(m.tmat(i, 4));
+    }
+
+    if (o.yflip) {
+        for (int i = 1; i <= 4; ++i) m.tmat(i, 2) = -m.tmat(i, 2);
+        sc.source[1] = -sc.source[1];
+    }
+    m.prot = Mat4::identity();
+    m.ptrans[0] = m.ptrans[1] = m.ptrans[2] = m.ptrans[3] = 0;
+    m.srot = light_rotation(sc.source);
+    qsetup(st);
+
+    sc.inmode = read_int(st, "scene header (inmode)");
+    assert_that(st, sc.inmode > 0, "bad inmode");
+    for (FormatEntry& e : sc.fmt) {
+        std::memset(e.text, ' ', 80);
+        e.freefmt = false;
+    }
+    if (sc.inmode == 1 || sc.inmode == 2) {
+        read_format_line(st, sc.fmt[sc.inmode]);
+    } else {
+        for (int k = 1; k <= 3; ++k) read_format_line(st, sc.fmt[k]);
+        for (int k : {6, 7, 17, 18}) sc.fmt[k] = sc.fmt[1];
+        for (int k : {8, 13, 14}) sc.fmt[k].freefmt = true;
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,19 @@
+// qvdraw: a scene on standard input, a JPEG on standard output, every
+// message on standard error.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+
+int main(int argc, char** argv) {
+    qv::FdSink err(2);
+    qv::BufferedFdSink out(1);
+    qv::RunIO io;
+    for (int k = 1; k < argc; ++k) io.args.emplace_back(argv[k]);
+    io.env = [](const char* name) -> const char* { return std::getenv(name); };
+    io.stdin_fd = 0;
+    io.out = &out;
+    io.err = &err;
+    return qv::run(io);
+}

@@ -1,0 +1,132 @@
+// The options phase: FONTSCALE, the command-line switches with their prefix
+// matching, the label file, and the words left for the image writer.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "driver/phases.h"
+#include "driver/run_state.h"
+#include "input/field_reading.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int W = ImageWriter::WORDLEN;
+
+void pad(char* dst, const std::string& s) {
+    size_t n = std::min(s.size(), static_cast<size_t>(W));
+    std::memcpy(dst, s.data(), n);
+    std::memset(dst + n, ' ', static_cast<size_t>(W) - n);
+}
+
+bool matches(const char* word, const char* sw) { return std::strncmp(word, sw, std::strlen(sw)) == 0; }
+
+bool read_int(const char* text, size_t len, int32_t& v) {
+    FreeTarget t = FreeTarget::i(v);
+    return free_read_text(text, len, &t, 1).ok();
+}
+
+bool read_int16(const char* text, size_t len, int16_t& v) {
+    FreeTarget t = FreeTarget::i16(v);
+    return free_read_text(text, len, &t, 1).ok();
+}
+
+bool read_real(const char* text, size_t len, float& v) {
+    FreeTarget t = FreeTarget::r(v);
+    return free_read_text(text, len, &t, 1).ok();
+}
+
+// "-size WxH": false when the word cannot be read (it is then examined on
+// its own); a width read before a failed height is kept.
+bool read_size(RunState& st, const char* w) {
+    int xpos = -1;
+    for (int k = 1; k < 15; ++k)
+        if (w[k] == 'x') {
+            xpos = k;
+            break;
+        }
+    if (xpos < 0) return false;
+    int16_t width = 0, height = 0;
+    if (!read_int16(w, static_cast<size_t>(xpos), width)) return false;
+    st.options.outwid = width;
+    if (!read_int16(w + xpos + 1, static_cast<size_t>(15 - xpos - 1), height)) return false;
+    st.options.outhgt = height;
+    return true;
+}
+
+}  // namespace
+
+void options_phase(RunState& st, const std::vector<std::string>& words) {
+    Options& o = st.options;
+    char left[4][W];
+    std::memset(left, ' ', sizeof left);
+    int nleft = 0;
+    st.asscom.verbose = 0;
+    o.outwid = o.outhgt = -1;
+    o.schemeopt = -1;
+    o.jpegqual = 95;
+    o.wantlabels = 0;
+    pad(o.labelfile, "label3d.ps");
+
+    const char* fs = st.env ? st.env("FONTSCALE") : nullptr;
+    std::string fstext = fs ? fs : "";
+    if (!read_real(fstext.data(), fstext.size(), o.fontscale)) o.fontscale = 3.0f;
+
+    size_t n = words.size();
+    for (size_t k = 0; k < n; ++k) {
+        char w[W];
+        pad(w, words[k]);
+        char next[W];
+        bool has_next = k + 1 < n;
+        if (has_next) pad(next, words[k + 1]);
+        if (matches(w, "-debug")) {
+            st.asscom.verbose = 1;
+        } else if (matches(w, "-aa")) {
+            o.schemeopt = w[3] == '0' ? 0 : w[3] == '1' ? 1 : 4;
+        } else if (matches(w, "-draft")) {
+            o.schemeopt = 1;
+        } else if (matches(w, "-alpha") || matches(w, "-transp")) {
+            o.schemeopt = 0;
+        } else if (matches(w, "-qual")) {
+            int32_t q = 0;
+            if (has_next && read_int(next, W, q)) {
+                o.jpegqual = static_cast<int16_t>((q < 1 || q > 100) ? 95 : q);
+                ++k;
+            }
+        } else if (matches(w, "-size")) {
+            if (has_next && read_size(st, next)) {
+                if (o.schemeopt < 0) o.schemeopt = -4;
+                ++k;
+            }
+        } else if (matches(w, "-label")) {
+            o.wantlabels = 1;
+            if (has_next && next[0] != '-') {
+                std::memcpy(o.labelfile, next, W);
+                ++k;
+            }
+        } else if (matches(w, "-fontscale")) {
+            float v;
+            if (has_next && read_real(next, W, v)) {
+                o.fontscale = v;
+                ++k;
+            }
+        } else if (nleft < 4) {
+            std::memcpy(left[nleft++], w, W);
+        } else {
+            // Only four words can be held for the writer: a fifth is reported
+            // the way the writer reports a word it does not know.
+            char shown[13];
+            std::snprintf(shown, sizeof shown, "%12.12s", std::string(w, W).c_str());
+            st.err.put(std::string("\n\n Unfamiliar switch: ") + shown + "\n");
+            st.err.put(" Usage: qvdraw [-quality xx] < infile.qvn > outfile.jpeg\n");
+            stop_run(-1);
+        }
+    }
+    if (o.wantlabels) lopen(st, o.labelfile);
+    o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
+    o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
+    autotile(st, o.outwid, o.outhgt);
+}
+
+}  // namespace qv

@@ -1,0 +1,70 @@
+// The image writer: the only code that touches standard output.  Takes the
+// finished raster row by row and writes it as a progressive JPEG.  Its own
+// option pass examines the command-line words the options phase left over.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace qv {
+
+class Sink;
+
+// Sees every row exactly as the encoder gets it (tests capture pictures
+// through it).
+class RowTap {
+public:
+    virtual ~RowTap() = default;
+    virtual void open(int width, int height, int flags) { (void)width, (void)height, (void)flags; }
+    // rgb: 3 * width bytes; alpha: the caller's alpha plane (width values).
+    virtual void row(const unsigned char* rgb, const int16_t* alpha, int width) = 0;
+};
+
+// Writer flags returned by the option pass.
+constexpr int WF_DEBUG = 0x10;
+constexpr int WF_INVERT = 8;
+constexpr int WF_ALPHA = 0x20;
+
+class ImageWriter {
+public:
+    ImageWriter(Sink& out, Sink& err);
+    ~ImageWriter();
+
+    static constexpr int WORDLEN = 64;
+    // Mode 0: the leftover words, four texts of 64 characters.  Returns the
+    // flags; stops the run on a word it does not know.
+    int option_pass(const char words[4][WORDLEN]);
+    // Mode 1: returns the writer mode (4), or -1 when the row buffer cannot
+    // be had.
+    int open(int16_t width, int16_t height, int16_t flags, int16_t quality);
+    // Mode 2: one row of 16-bit components (low 8 bits written).
+    int row(const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a);
+    // Mode 3: finish the file.
+    int finish();
+    // Mode 4: the version comment and the 80-character title.
+    int comment(const char* title80);
+
+    int quality() const { return quality_; }
+    int width() const { return xsize_; }
+    int height() const { return ysize_; }
+    void set_tap(RowTap* tap) { tap_ = tap; }
+    // For tests: the row buffer allocation fails.
+    void fail_allocation_for_test() { fail_alloc_ = true; }
+
+    static constexpr const char* VERSION = "Quorvane V2.4g\n";  // 15 bytes, no terminating zero
+
+private:
+    void need_mode();
+    struct Jpeg;
+    Sink& out_;
+    Sink& err_;
+    int mode_ = -1;
+    int quality_ = 95;
+    int xsize_ = 0, ysize_ = 0;
+    bool fail_alloc_ = false;
+    RowTap* tap_ = nullptr;
+    unsigned char* pixels_ = nullptr;
+    std::unique_ptr<Jpeg> jpeg_;
+};
+
+}  // namespace qv

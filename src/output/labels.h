@@ -1,0 +1,32 @@
+// The PostScript label writer: an EPS page of the picture's size holding
+// the scene's text labels at their projected positions.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace qv {
+
+struct RunState;
+class InputFile;
+class Sink;
+
+struct LabelWriter {
+    int fd = -1;
+    std::unique_ptr<Sink> sink;  // the label file
+    std::string name;
+    int ialign = 0;         // 0 left, 1 centred, 2 right, 3 offset
+    float psscale = 0;      // output pixels per view unit
+    float fontsize = 10.0f;  // size of the latest font record
+};
+
+// Opens the label file named by the 64-character text (options phase).
+void lopen(RunState& st, const char* name64);
+// Writes the prologue; may adjust bkgnd(1).
+void lsetup(RunState& st, float scale, float bkgnd[3], const char* title80);
+// Reads and writes one font record (kind 10) or label record (kind 11).
+void linp(RunState& st, InputFile& f, int kind, bool use_material, const float rgb[3]);
+// Writes the trailer and closes the file; deletes it when nlabel is 0.
+void lclose(RunState& st, int nlabel);
+
+}  // namespace qv
