@@ -1,0 +1,123 @@
+// End-to-end harness: runs the built qvdraw binary in a fresh working
+// directory on a scene text, with given words and environment, and
+// collects its exit status, standard output, standard error and files.
+#pragma once
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace qvtest {
+
+struct Run {
+    std::string scene;                        // standard input
+    std::vector<std::string> args;            // command-line words
+    std::map<std::string, std::string> env;   // environment (PATH is always passed)
+    std::map<std::string, std::string> files;  // files written into the working directory first
+};
+
+struct Result {
+    int status = -1;  // exit status as a shell sees it (0..255)
+    std::string out, err, dir;
+    std::vector<std::string> lines;  // standard error, line by line
+    std::string file(const std::string& name) const {
+        std::ifstream f(dir + "/" + name, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& name) const {
+        struct stat sb;
+        return stat((dir + "/" + name).c_str(), &sb) == 0;
+    }
+};
+
+inline std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+inline void spit(const std::string& path, const std::string& text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+}
+
+inline Result run_qvdraw(const Run& r) {
+    Result res;
+    char tmpl[] = "/tmp/qvdraw-e2e-XXXXXX";
+    char* d = mkdtemp(tmpl);
+    if (!d) return res;
+    res.dir = d;
+    for (const auto& f : r.files) spit(res.dir + "/" + f.first, f.second);
+    spit(res.dir + "/.stdin", r.scene);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(res.dir.c_str()) != 0) _exit(127);
+        int in = open(".stdin", O_RDONLY);
+        int out = open(".stdout", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(".stderr", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        std::vector<std::string> envs;
+        const char* path = std::getenv("PATH");
+        envs.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
+        for (const auto& e : r.env) envs.push_back(e.first + "=" + e.second);
+        std::vector<char*> envp, argv;
+        for (auto& e : envs) envp.push_back(&e[0]);
+        envp.push_back(nullptr);
+        std::string bin = QVDRAW_BIN;
+        argv.push_back(&bin[0]);
+        std::vector<std::string> args = r.args;
+        for (auto& a : args) argv.push_back(&a[0]);
+        argv.push_back(nullptr);
+        execve(bin.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    res.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+    res.out = slurp(res.dir + "/.stdout");
+    res.err = slurp(res.dir + "/.stderr");
+    std::istringstream is(res.err);
+    std::string l;
+    while (std::getline(is, l)) res.lines.push_back(l);
+    return res;
+}
+
+// The expected lines appear in standard error as whole lines, in this order
+// (other lines may stand between them).
+inline ::testing::AssertionResult has_lines(const Result& r, const std::vector<std::string>& expected) {
+    size_t k = 0;
+    for (const auto& want : expected) {
+        while (k < r.lines.size() && r.lines[k] != want) ++k;
+        if (k == r.lines.size())
+            return ::testing::AssertionFailure() << "missing line [" << want << "] in order; stderr was:\n" << r.err;
+        ++k;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// No line of standard error contains the text.
+inline ::testing::AssertionResult lacks_text(const Result& r, const std::string& text) {
+    if (r.err.find(text) != std::string::npos)
+        return ::testing::AssertionFailure() << "unexpected [" << text << "] in stderr:\n" << r.err;
+    return ::testing::AssertionSuccess();
+}
+
+// The last line of standard error.
+inline std::string last_line(const Result& r) { return r.lines.empty() ? std::string() : r.lines.back(); }
+
+}  // namespace qvtest

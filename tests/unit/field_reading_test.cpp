@@ -1,0 +1,238 @@
+// The line, free-format and fixed-field readers on the forms a scene may
+// hold, and the faults they name.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "input/field_reading.h"
+
+using namespace qv;
+
+namespace {
+
+struct Reals {
+    std::string text;
+    int n;
+    std::vector<float> expect;  // start values are -7
+    ReadStatus status = ReadStatus::ok;
+};
+
+std::vector<float> read_reals(const std::string& text, int n, ReadResult* res = nullptr) {
+    std::vector<float> v(static_cast<size_t>(n), -7.0f);
+    std::vector<FreeTarget> t;
+    for (auto& x : v) t.push_back(FreeTarget::r(x));
+    ReadResult r = free_read_text(text.data(), text.size(), t.data(), n);
+    if (res) *res = r;
+    return v;
+}
+
+}  // namespace
+
+TEST(FreeRead, SeparatorsNullsRepetitionAndSlash) {
+    const Reals cases[] = {
+        {"1 2,3 , 4", 4, {1, 2, 3, 4}},
+        {"1,,3", 3, {1, -7, 3}},
+        {",5", 2, {-7, 5}},
+        {"3*0.5", 3, {0.5f, 0.5f, 0.5f}},
+        {"2*,7", 3, {-7, -7, 7}},
+        {"2* 7", 3, {-7, -7, 7}},
+        {"0.1 0.2 /", 5, {0.1f, 0.2f, -7, -7, -7}},
+        {"1\t2\n\n3", 3, {1, 2, 3}},
+        {"1.0D2 1.0e2 1.0+2 1.5-3 -2.5E-1 +.5 7.", 7, {100, 100, 100, 1.5e-3f, -0.25f, 0.5f, 7}},
+        {"1 2 3 4 5", 2, {1, 2}},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        auto v = read_reals(c.text, c.n, &r);
+        EXPECT_EQ(r.status, c.status) << c.text;
+        EXPECT_EQ(v, c.expect) << c.text;
+    }
+}
+
+TEST(FreeRead, Faults) {
+    struct F {
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"0*5", "bad repetition count"}, {"1.5*2", "bad repetition count"}, {"-2*5", "bad repetition count"},
+        {"1.5E", "exponent field"},      {"1e+", "exponent field"},         {"1e999999999", "exponent field"},
+        {"abc", "invalid number"},       {"1.2.3", "invalid number"},       {"1x", "invalid number"},
+        {".", "invalid number"},         {"1\r", "invalid number"},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        read_reals(c.text, 1, &r);
+        EXPECT_EQ(r.status, ReadStatus::error) << c.text;
+        EXPECT_STREQ(r.fault ? r.fault : "", c.fault) << c.text;
+    }
+}
+
+TEST(FreeRead, EndOfInput) {
+    ReadResult r;
+    read_reals("", 1, &r);
+    EXPECT_EQ(r.status, ReadStatus::end);
+    auto v = read_reals("1 2", 3, &r);
+    EXPECT_EQ(r.status, ReadStatus::end);
+    EXPECT_EQ(v[1], 2.0f);  // what was read before the end stays
+}
+
+TEST(FreeRead, IntegerAndLogicalTargets) {
+    int32_t a = 0;
+    FreeTarget t = FreeTarget::i(a);
+    EXPECT_TRUE(free_read_text("-42", 3, &t, 1).ok());
+    EXPECT_EQ(a, -42);
+    for (const char* bad : {"1.5", "1e3", "1+2", "99999999999"}) {
+        ReadResult r = free_read_text(bad, std::strlen(bad), &t, 1);
+        EXPECT_STREQ(r.fault, "invalid integer") << bad;
+    }
+    int16_t s = 0;
+    FreeTarget t16 = FreeTarget::i16(s);
+    EXPECT_FALSE(free_read_text("40000", 5, &t16, 1).ok());
+    bool l = false;
+    FreeTarget tl = FreeTarget::l(l);
+    for (const char* yes : {"T", "t", ".TRUE.", "true"}) {
+        l = false;
+        EXPECT_TRUE(free_read_text(yes, std::strlen(yes), &tl, 1).ok());
+        EXPECT_TRUE(l) << yes;
+    }
+    EXPECT_TRUE(free_read_text(".false.", 7, &tl, 1).ok());
+    EXPECT_FALSE(l);
+    EXPECT_STREQ(free_read_text("yes", 3, &tl, 1).fault, "incomprehensible list input");
+}
+
+TEST(FreeRead, TextTargets) {
+    char name[12], align[8];
+    float size = 0;
+    FreeTarget t[3] = {FreeTarget::t(name, 12), FreeTarget::r(size), FreeTarget::t(align, 8)};
+    std::string line = "'Times Roman' 12,Center";
+    ASSERT_TRUE(free_read_text(line.data(), line.size(), t, 3).ok());
+    EXPECT_EQ(std::string(name, 12), "Times Roman ");
+    EXPECT_EQ(size, 12.0f);
+    EXPECT_EQ(std::string(align, 8), "Center  ");
+}
+
+TEST(FreeRead, LongDigitStringsKeepTheirMagnitude) {
+    std::string zeros(300, '0');
+    auto v = read_reals("0." + zeros + "15e301", 1);
+    EXPECT_EQ(v[0], 1.5f);
+    v = read_reals("1" + zeros, 1);
+    EXPECT_TRUE(std::isinf(v[0]));
+}
+
+TEST(FreeRead, FileReadsDiscardTheRestOfTheLastLine) {
+    std::string text = "1 2\n3 4 5\n6 7 8 9\n10\n";
+    InputFile f;
+    f.attach_memory(text.data(), text.size(), "t");
+    float v[7];
+    FreeTarget t[7];
+    for (int k = 0; k < 7; ++k) t[k] = FreeTarget::r(v[k]);
+    ASSERT_TRUE(free_read(f, t, 7).ok());
+    EXPECT_EQ(v[6], 7.0f);
+    ASSERT_TRUE(free_read(f, t, 1).ok());
+    EXPECT_EQ(v[0], 10.0f);  // 8 and 9 went with the rest of their line
+    EXPECT_EQ(free_read(f, t, 1).status, ReadStatus::end);
+}
+
+TEST(LineRead, PadsCutsAndEnds) {
+    std::string text = "abc\n" + std::string(100, 'x') + "\nlast";
+    InputFile f;
+    f.attach_memory(text.data(), text.size(), "t");
+    char buf[80];
+    ASSERT_EQ(line_read(f, buf, 80), ReadStatus::ok);
+    EXPECT_EQ(std::string(buf, 80), "abc" + std::string(77, ' '));
+    ASSERT_EQ(line_read(f, buf, 80), ReadStatus::ok);
+    EXPECT_EQ(std::string(buf, 80), std::string(80, 'x'));
+    ASSERT_EQ(line_read(f, buf, 80), ReadStatus::ok);
+    EXPECT_EQ(buf[0], 'l');
+    EXPECT_EQ(line_read(f, buf, 80), ReadStatus::end);
+}
+
+namespace {
+
+std::vector<float> fixed(const std::string& format, const std::string& text, int n, ReadResult* res = nullptr,
+                         InputFile* keep = nullptr) {
+    InputFile local;
+    InputFile& f = keep ? *keep : local;
+    if (!keep) f.attach_memory(text.data(), text.size(), "t");
+    std::vector<float> v(static_cast<size_t>(n), -7.0f);
+    ReadResult r = fixed_read(f, format.data(), format.size(), v.data(), n);
+    if (res) *res = r;
+    return v;
+}
+
+}  // namespace
+
+TEST(FixedRead, FieldsAndDescriptors) {
+    struct C {
+        const char* format;
+        const char* text;
+        std::vector<float> expect;
+    } cases[] = {
+        {"(3F8.3)", "   1234    5.5", {1.234f, 5.5f, 0}},
+        {"(F5.2,1X,F5.0)", "12345 67890", {123.45f, 67890}},
+        {"(2F10.0)", "1.5,2.5", {1.5f, 2.5f}},
+        {"(E10.3)", "  1.5E+02", {150}},
+        {"(E10.3)", "   15-1", {0.0015f}},  // last 3 digits are decimals, then ten to the -1
+        {"(2PF8.0)", "     150", {1.5f}},
+        {"(2PE10.2)", "  1.5E2", {150}},
+        {"(T5,F4.0,TL8,F4.0)", "1234567890", {5678, 1234}},
+        {"(BZ,F4.0)", "1 2 ", {1020}},
+        {"(BN,F4.0)", "1 2 ", {12}},
+        {"(I4,F4.1)", "  12  34", {12, 3.4f}},
+        {"(2(F2.0,1X))", "11 22 ", {11, 22}},
+        {"(f4.1, tr2, g4.0)", " 1.5  2.0", {1.5f, 2}},
+        {"(1X,SP,F3.0:S,SS)", " 12", {12}},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        auto v = fixed(c.format, c.text, static_cast<int>(c.expect.size()), &r);
+        EXPECT_TRUE(r.ok()) << c.format << " " << (r.fault ? r.fault : "");
+        EXPECT_EQ(v, c.expect) << c.format << " on [" << c.text << "]";
+    }
+}
+
+TEST(FixedRead, ReversionAndSlash) {
+    std::string text = "1\n2\n3\n4\n";
+    InputFile f;
+    f.attach_memory(text.data(), text.size(), "t");
+    auto v = fixed("(F8.3)", "", 3, nullptr, &f);
+    EXPECT_EQ(v, (std::vector<float>{0.001f, 0.002f, 0.003f}));
+    auto w = fixed("(F8.0)", "", 1, nullptr, &f);
+    EXPECT_EQ(w[0], 4.0f);
+
+    // Reversion restarts at the last top-level group, with its repeat count.
+    std::string t2 = "9 1 2\n 3 4\n";
+    f.attach_memory(t2.data(), t2.size(), "t");
+    v = fixed("(F1.0,2(1X,F1.0))", "", 5, nullptr, &f);
+    EXPECT_EQ(v, (std::vector<float>{9, 1, 2, 3, 4}));
+    std::string t3 = "1\n2\n";
+    InputFile g;
+    g.attach_memory(t3.data(), t3.size(), "t");
+    auto s = fixed("(F2.0/F2.0)", "", 2, nullptr, &g);
+    EXPECT_EQ(s, (std::vector<float>{1, 2}));
+}
+
+TEST(FixedRead, Faults) {
+    struct C {
+        const char* format;
+        const char* text;
+        const char* fault;
+    } cases[] = {
+        {"(F8.3", "1", "error in format"},      {"F8.3", "1", "error in format"},
+        {"(Q8.3)", "1", "error in format"},     {"(F0.3)", "1", "error in format"},
+        {"(1X)", "1", "error in format"},       {"(F3.0,(1X))", "1", "error in format"},
+        {"(F4.0)", "1x", "read unexpected character"}, {"(F4.0)", "1E", "read unexpected character"},
+        {"(I4)", "1.5", "read unexpected character"},
+    };
+    for (const auto& c : cases) {
+        ReadResult r;
+        fixed(c.format, c.text, 1, &r);
+        EXPECT_EQ(r.status, ReadStatus::error) << c.format;
+        EXPECT_STREQ(r.fault ? r.fault : "", c.fault) << c.format << " on " << c.text;
+    }
+    ReadResult r;
+    fixed("(F8.3)", "", 1, &r);
+    EXPECT_EQ(r.status, ReadStatus::end);
+}
