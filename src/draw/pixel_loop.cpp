@@ -1,10 +1,125 @@
-// The pixel loop (not built yet).
+// The pixel loop: tiles row by row, each tile's pixels searched for their
+// nearest surface (or three layers where transparent objects are) and
+// shaded, the tile reduced into the strip, the strip passed on per row of
+// tiles; then the end-of-run warnings and the finished image.
+#include <algorithm>
+#include <memory>
+
+#include "draw/draw_context.h"
+#include "draw/hits.h"
+#include "draw/layers.h"
+#include "draw/raster_output.h"
+#include "draw/shading.h"
 #include "driver/phases.h"
-#include "driver/run_state.h"
 
 namespace qv {
 
-void pixel_loop(RunState& st) { (void)st; }
-void finish_run(RunState& st) { (void)st; }
+namespace {
+
+// The visibility search of one pixel over the candidates kshort[k1..k2].
+void search_pixel(const RunState& st, Layers& t, int k1, int k2, float xp, float yp) {
+    const Store& s = st.store;
+    const int32_t* kshort = &st.bins.kshort[0];
+    const float backclip = st.niceties.backclip;
+    reset_layers(t, backclip);
+    float zbest = backclip;  // nothing at or behind the back limit is seen
+    const bool layered = t.ntransp > 0;
+    const bool hidden = st.counters.nhidden > 0;
+    HitOut h;
+    for (int k = k1; k <= k2; ++k) {
+        const int n = kshort[k];
+        const int flag = s.flag[n];
+        if (hidden && (flag & HIDDEN)) continue;
+        Probe p;
+        switch (s.type[n]) {
+            case 1:
+                p = triangle_hit(st, n, flag, xp, yp, zbest, h);
+                break;
+            case 2:
+                p = sphere_hit(st, n, flag, xp, yp, zbest, h);
+                break;
+            case 3:
+                p = cylinder_hit(st, n, flag, xp, yp, zbest, h);
+                break;
+            case 6:
+                p = plane_hit(st, n, xp, yp, zbest, h);
+                break;
+            case 14:
+                p = quadric_hit(st, n, flag, xp, yp, zbest, h);
+                break;
+            default:
+                draw_assert(st, false, "crash 240");
+                return;
+        }
+        if (p == Probe::stop) break;
+        if (p == Probe::skip) continue;
+        if (layered) {
+            zbest = rank(st, t, n, h.z, h.norm, h.w);
+        } else {
+            zbest = h.z;
+            t.ilayer[0] = n;
+            t.nlayer[0][0] = h.norm[0];
+            t.nlayer[0][1] = h.norm[1];
+            t.nlayer[0][2] = h.norm[2];
+            t.w[0] = h.w;
+        }
+    }
+    if (!layered && t.ilayer[0] != 0) t.zlayer[0] = zbest;
+}
+
+// Draws tile (ix, iy) into the context's tile buffers.
+void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
+    const Raster& r = st.raster;
+    const float* bk = st.scene.bkgnd;
+    for (int j = 1; j <= r.npy; ++j)
+        for (int i = 1; i <= r.npx; ++i) {
+            const int p = DrawContext::px(i, j);
+            ctx.tilebuf[3 * p] = bk[0];
+            ctx.tilebuf[3 * p + 1] = bk[1];
+            ctx.tilebuf[3 * p + 2] = bk[2];
+            ctx.alphabuf[p] = 0;
+        }
+    const size_t tile = Lists::k(ix, iy);
+    if (st.lists.kount[tile] == 0) return;  // no object reaches it: background, no fog
+    ctx.trans.ntransp = st.counters.nvtrans + st.lists.ktrans[tile];
+    const int k1 = st.bins.kstart[tile], k2 = st.bins.kstop[tile];
+    const float xoff = static_cast<float>((ix - 1) * r.npx) + 0.5f;
+    const float yoff = static_cast<float>((iy - 1) * r.npy) + 0.5f;
+    for (int j = 1; j <= r.npy; ++j) {
+        const float yp = yoff + static_cast<float>(j - 1);
+        for (int i = 1; i <= r.npx; ++i) {
+            const float xp = static_cast<float>(i - 1) + xoff;
+            search_pixel(st, ctx.trans, k1, k2, xp, yp);
+            shade_pixel(st, ctx, i, j, xp, yp);
+        }
+    }
+}
+
+}  // namespace
+
+void pixel_loop(RunState& st) {
+    if (!st.draw.outbuf.ok()) {
+        st.err.put("\nMemory allocation error\n");
+        stop_run(-1);
+    }
+    auto ctx = std::make_unique<DrawContext>();
+    for (int iy = 1; iy <= st.raster.nty; ++iy) {
+        for (int ix = 1; ix <= st.raster.ntx; ++ix) {
+            draw_tile(st, *ctx, ix, iy);
+            reduce_tile(st, *ctx, ix, st.draw);
+        }
+        flush_strip(st);
+    }
+    st.draw.nsxover = std::max(st.draw.nsxover, ctx->nsxover);
+    st.draw.nsyover = std::max(st.draw.nsyover, ctx->nsyover);
+}
+
+void finish_run(RunState& st) {
+    const DrawState& ds = st.draw;
+    if (ds.nsxover > 0 || ds.nsyover > 0) FreeLine(st.err).text("   >>> WARNINGS <<<");
+    if (ds.nsxover > 0) FreeLine(st.err).text("   Possible shadow error NSXMAX=").integer(ds.nsxover);
+    if (ds.nsyover > 0) FreeLine(st.err).text("   Possible shadow error NSYMAX=").integer(ds.nsyover);
+    st.writer.finish();
+}
 
 }  // namespace qv

@@ -1,10 +1,136 @@
-// Tile binning (not built yet).
+// Tile binning: gives every object its depth key, sorts all objects by it
+// and lays out one flat candidate list per image tile, nearest-reaching
+// object first.  Reads the object store and the counts made at input;
+// writes kstart, kstop, kshort, ztemp, zindex and knttot.
+#include "prepare/binning.h"
+
+#include <algorithm>
+#include <cstdint>
+
 #include "driver/phases.h"
 #include "driver/run_state.h"
+#include "prepare/census.h"
+#include "prepare/heap_sort.h"
 
 namespace qv {
 
-void tile_binning(RunState& st) { (void)st; }
-void shadow_binning(RunState& st) { (void)st; }
+float solid_key(int type, const float* w) {
+    switch (type) {
+        case 1:
+            return std::max(std::max(w[2], w[5]), w[8]);
+        case 3:
+            return std::max(w[2] + w[3], w[6] + w[7]);
+        default:  // sphere, quadric: centre z + radius
+            return w[2] + w[3];
+    }
+}
+
+void solid_extent(int type, const float* w, float& xlo, float& xhi, float& ylo, float& yhi) {
+    switch (type) {
+        case 1:
+            xlo = std::min(std::min(w[0], w[3]), w[6]);
+            xhi = std::max(std::max(w[0], w[3]), w[6]);
+            ylo = std::min(std::min(w[1], w[4]), w[7]);
+            yhi = std::max(std::max(w[1], w[4]), w[7]);
+            break;
+        case 3:
+            xlo = std::min(w[0] - w[3], w[4] - w[7]);
+            xhi = std::max(w[0] + w[3], w[4] + w[7]);
+            ylo = std::min(w[1] - w[3], w[5] - w[7]);
+            yhi = std::max(w[1] + w[3], w[5] + w[7]);
+            break;
+        default:  // sphere, quadric
+            xlo = w[0] - w[3];
+            xhi = w[0] + w[3];
+            ylo = w[1] - w[3];
+            yhi = w[1] + w[3];
+            break;
+    }
+}
+
+namespace {
+
+// Types that never enter a tile list.
+bool is_attachment(int type) { return type == 7 || type == 8 || type == 13 || type == 17 || type == 18; }
+
+}  // namespace
+
+void tile_binning(RunState& st) {
+    Store& s = st.store;
+    Binning& b = st.bins;
+    Lists& l = st.lists;
+    const Raster& r = st.raster;
+    const int nobj = s.nobj;
+    const float farkey = st.matrices.scale + 1;
+
+    // Depth keys.
+    for (int i = 1; i <= nobj; ++i) {
+        const int k = s.list[i];
+        assert_that(st, k >= 0, "k<0");
+        assert_that(st, k <= s.ndet, "k>=ndet");
+        const int t = s.type[i];
+        if (is_solid(t))
+            b.ztemp[i] = solid_key(t, s.det(i));
+        else if (t == 6 || is_attachment(t))
+            b.ztemp[i] = farkey;
+        else
+            assert_that(st, false, "crash 60");
+    }
+    hsortd(nobj, b.ztemp.data(), b.zindex.data());
+
+    // Layout from the counts; summed wide so that no count can wrap.
+    int64_t total = 0;
+    for (int j = 1; j <= r.nty; ++j)
+        for (int i = 1; i <= r.ntx; ++i) total += l.kount[Lists::k(i, j)];
+    if (st.asscom.verbose) FreeLine(st.err).text("knttot=").integer(total).text(" MAXSHR=").integer(MAXSHR);
+    assert_that(st, total <= MAXSHR, "short list overflow");
+    b.knttot = static_cast<int>(total);
+    int k = 0;
+    for (int j = 1; j <= r.nty; ++j)
+        for (int i = 1; i <= r.ntx; ++i) {
+            b.kstart[Lists::k(i, j)] = k + 1;
+            b.kstop[Lists::k(i, j)] = k;
+            k += l.kount[Lists::k(i, j)];
+        }
+    assert_that(st, k == b.knttot, "k.ne.knttot");
+
+    // Fill in decreasing key order, so every list comes out sorted.
+    for (int m = 1; m <= nobj; ++m) {
+        const int ind = b.zindex[nobj - m + 1];
+        assert_that(st, ind >= 1, "ind<1");
+        assert_that(st, ind <= nobj, "ind>n");
+        const int kd = s.list[ind];
+        assert_that(st, kd >= 0, "k<0");
+        assert_that(st, kd <= s.ndet, "k>=ndet");
+        const int t = s.type[ind];
+        TileRange tr;
+        if (t == 6) {
+            tr = TileRange{1, r.ntx, 1, r.nty};
+        } else if (is_solid(t)) {
+            float xlo, xhi, ylo, yhi;
+            solid_extent(t, s.det(ind), xlo, xhi, ylo, yhi);
+            if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, r.ntx, r.nty, tr)) continue;
+        } else {
+            assert_that(st, is_attachment(t), "crash 80");
+            continue;
+        }
+        for (int j = tr.jlo; j <= tr.jhi; ++j)
+            for (int i = tr.ilo; i <= tr.ihi; ++i) {
+                const size_t q = Lists::k(i, j);
+                // A list that would outgrow its count never writes past it.
+                assert_that(st, b.kstop[q] - b.kstart[q] + 1 < l.kount[q], "k2-k1.ne.kount(i,j)-1");
+                b.kstop[q] += 1;
+                b.kshort[static_cast<size_t>(b.kstop[q])] = ind;
+            }
+    }
+
+    for (int j = 1; j <= r.nty; ++j)
+        for (int i = 1; i <= r.ntx; ++i) {
+            const size_t q = Lists::k(i, j);
+            assert_that(st, b.kstop[q] - b.kstart[q] == l.kount[q] - 1, "k2-k1.ne.kount(i,j)-1");
+            assert_that(st, b.kstart[q] > 0 && b.kstart[q] <= b.knttot + 1, "kstart(i,j)");
+            assert_that(st, b.kstop[q] >= 0 && b.kstop[q] <= b.knttot, "kstop(i,j)");
+        }
+}
 
 }  // namespace qv

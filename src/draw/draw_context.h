@@ -1,0 +1,47 @@
+// Everything one drawing worker needs for a tile: the tile buffers, the
+// layer record of the current pixel (with the interpolation weights of its
+// surfaces) and its own shadow-range maxima.  A tile's drawing writes
+// nothing else, so tiles can be drawn side by side.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace qv {
+
+constexpr int TILEPIX = MAXNPX * MAXNPY;
+
+// Interpolation weights of a surface at the pixel: a and b on a triangle,
+// the axial fraction t (in a) on a cylinder.
+struct Weights {
+    float a = 0, b = 0;
+};
+
+// The layer record: the nearest three surfaces of a pixel.  Slot 0 is the
+// nearest; an empty slot has object 0 and depth backclip.
+struct Layers {
+    int ntransp = 0;  // the tile's transparency count; > 0 selects layered mode
+    int ilayer[3] = {0, 0, 0};
+    float zlayer[3] = {0, 0, 0};
+    float nlayer[3][3] = {};
+    Weights w[3];
+};
+
+struct DrawContext {
+    // tilebuf(c, i, j) is tilebuf[((j - 1) * MAXNPX + (i - 1)) * 3 + c - 1].
+    float tilebuf[3 * TILEPIX];
+    float alphabuf[TILEPIX];
+    Layers trans;
+    int nsxover = 0;
+    int nsyover = 0;
+
+    static int px(int i, int j) { return (j - 1) * MAXNPX + (i - 1); }
+};
+
+// The fatal check of the drawing code, which only reads the run state.
+inline void draw_assert(const RunState& st, bool ok, const char* msg) {
+    if (ok) return;
+    FreeLine(st.err).text("ERROR >>>>>> ").text(msg);
+    stop_run(-1);
+}
+
+}  // namespace qv

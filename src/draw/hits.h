@@ -1,0 +1,49 @@
+// Hit tests of one candidate at one pixel: the viewing line x = xp, y = yp
+// (parallel to z) against a triangle, sphere, cylinder, plane or quadric
+// in image space, and the cylinder routine cyl1 that the shadow test
+// shares.
+#pragma once
+
+#include "draw/draw_context.h"
+
+namespace qv {
+
+// What a candidate's test says about the walk down the list.
+enum class Probe {
+    stop,  // no later candidate can come nearer than zbest
+    skip,  // this one is not seen here
+    hit,   // seen, in front of zbest
+};
+
+struct HitOut {
+    float z = 0;
+    float norm[3] = {0, 0, 0};  // not normalised
+    Weights w;                  // set for triangles and cylinders with vertex data
+};
+
+// The depth slab that a material's own clipping leaves: zb <= z <= zf.
+struct ClipSlab {
+    float zf, zb;
+};
+
+// The slab of the material of an object with MATCLIP.
+ClipSlab clip_slab(const RunState& st, int flag);
+
+Probe triangle_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe sphere_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe cylinder_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe plane_hit(const RunState& st, int n, float xp, float yp, float zbest, HitOut& h);
+Probe quadric_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+
+// The edge-function inside test of a triangle (either winding; a centre on
+// an edge is inside).  v holds the three vertices x, y, z each.
+bool inside_triangle(const float* v, float xp, float yp);
+
+// Cylinder from (x1, y1, z1) to (x2, y2, z2) of radius r at the pixel
+// (xp, yp): 1 on a hit with the visible depth z and a point a such that the
+// normal is (xp - ax, yp - ay, z - az); 0 on a miss.  The far side is taken
+// when flag has both TRANSP and INSIDE; flat ends with FLATEND.
+int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, float xp, float yp, float& z,
+         float r, float& ax, float& ay, float& az);
+
+}  // namespace qv

@@ -1,0 +1,35 @@
+// Shading of one surface layer at one pixel: its colour, the orientation
+// of its normal, the lighting model with materials, its opacity, and the
+// glow lights.
+#pragma once
+
+#include "draw/draw_context.h"
+
+namespace qv {
+
+// The surface being shaded: object n at depth zp with the (unnormalised)
+// normal N and its interpolation weights; layer 0 is the nearest.
+struct Surface {
+    int n = 0;
+    float zp = 0;
+    float N[3] = {0, 0, 0};
+    Weights w;
+    int layer = 0;
+};
+
+struct Shade {
+    float lit[3];   // colour where the principal light reaches
+    float shad[3];  // colour in shadow
+    float o;        // opacity
+};
+
+void shade_surface(const RunState& st, const Surface& s, float xp, float yp, Shade& out);
+
+// x to an integer power by repeated squaring; x^0 = 1, x^-p = (1/x)^p.
+float ipow(float x, int p);
+
+// A real value truncated toward zero to an integer, clamped to the
+// integer range (0 for not a number).
+int trunc_int(float v);
+
+}  // namespace qv

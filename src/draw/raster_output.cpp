@@ -1,0 +1,110 @@
+// Anti-aliasing schemes 0 to 3 on one tile, the gamma-2 output conversion
+// into the strip buffer, and the strip's rows handed to the image writer.
+// Reads the tile buffers; writes the tile's elements of the strip and,
+// per strip, the writer's rows.
+#include "draw/raster_output.h"
+
+#include <cmath>
+
+namespace qv {
+
+int out_value(float v) {
+    if (!(v > 0)) return 0;  // negative or not a number
+    const float x = 256 * std::sqrt(v);
+    if (!(x < 255)) return 255;
+    return static_cast<int>(x);
+}
+
+int alpha_value(float a) {
+    if (!(a > 0)) return 0;
+    const float x = 255 * a;
+    if (!(x < 255)) return 255;
+    return static_cast<int>(x);
+}
+
+namespace {
+
+// Element k (1-based) of the three colour planes from a colour of three values.
+void put_rgb(DrawState& ds, int k, const float v[3]) {
+    for (int c = 0; c < 3; ++c) ds.plane(c + 1)[k - 1] = static_cast<int16_t>(out_value(v[c]));
+}
+
+}  // namespace
+
+void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, DrawState& ds) {
+    const Raster& r = st.raster;
+    const int nox = r.nox, noy = r.noy, nx = r.nx;
+    const float* tb = ctx.tilebuf;
+    auto p = [tb](int c, int i, int j) { return tb[3 * DrawContext::px(i, j) + c]; };
+    int k = (ix - 1) * nox;
+    const int rowskip = (r.ntx - 1) * nox;
+    switch (r.scheme) {
+        case 0:
+        case 1:
+            for (int j = 1; j <= noy; ++j) {
+                for (int i = 1; i <= nox; ++i) {
+                    ++k;
+                    draw_assert(st, k <= OUTSIZ, "k>outsiz");
+                    put_rgb(ds, k, &tb[3 * DrawContext::px(i, j)]);
+                    if (r.scheme == 0)
+                        ds.plane(4)[k - 1] = static_cast<int16_t>(alpha_value(ctx.alphabuf[DrawContext::px(i, j)]));
+                }
+                k += rowskip;
+            }
+            break;
+        case 2:
+            // 2 x 2 box filter.
+            for (int j = 1; j <= noy; ++j) {
+                for (int i = 1; i <= nox; ++i) {
+                    ++k;
+                    float v[3];
+                    for (int c = 0; c < 3; ++c)
+                        v[c] = 0.25f * (p(c, 2 * i - 1, 2 * j - 1) + p(c, 2 * i, 2 * j - 1) + p(c, 2 * i - 1, 2 * j) +
+                                        p(c, 2 * i, 2 * j));
+                    put_rgb(ds, k, v);
+                }
+                k += rowskip;
+            }
+            break;
+        case 3:
+            // 3 x 3 drawn pixels to 2 x 2 output pixels: corners weigh 1,
+            // edge centres 0.5 (shared by two), the centre 0.25 (by four).
+            for (int j = 1; j <= noy / 2; ++j) {
+                for (int i = 1; i <= nox / 2; ++i) {
+                    const int u0 = 3 * i - 3, w0 = 3 * j - 3;
+                    float tl[3], tr[3], bl[3], br[3];
+                    for (int c = 0; c < 3; ++c) {
+                        auto q = [&](int u, int w) { return p(c, u0 + u, w0 + w); };
+                        tl[c] = (q(1, 1) + 0.5f * q(2, 1) + 0.5f * q(1, 2) + 0.25f * q(2, 2)) / 2.25f;
+                        tr[c] = (q(3, 1) + 0.5f * q(2, 1) + 0.5f * q(3, 2) + 0.25f * q(2, 2)) / 2.25f;
+                        bl[c] = (q(1, 3) + 0.5f * q(1, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
+                        br[c] = (q(3, 3) + 0.5f * q(3, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
+                    }
+                    put_rgb(ds, k + 1, tl);
+                    put_rgb(ds, k + 2, tr);
+                    put_rgb(ds, k + nx + 1, bl);
+                    put_rgb(ds, k + nx + 2, br);
+                    k += 2;
+                }
+                k += (2 * r.ntx - 1) * nox;
+            }
+            break;
+        default:
+            draw_assert(st, false, "crash 500");
+    }
+}
+
+void flush_strip(RunState& st) {
+    DrawState& ds = st.draw;
+    const int nx = st.raster.nx;
+    int k = 0;
+    for (int row = 1; row <= st.raster.noy; ++row) {
+        ds.nrowout += 1;
+        if (ds.nrowout > st.options.outhgt) return;
+        st.writer.row(ds.plane(1) + k, ds.plane(2) + k, ds.plane(3) + k, ds.plane(4) + k);
+        k += nx;
+        assert_that(st, k <= OUTSIZ, "k>outsiz");
+    }
+}
+
+}  // namespace qv

@@ -1,0 +1,21 @@
+// From a finished tile to output rows: the reduction of the drawn pixels by
+// the anti-aliasing scheme, the conversion to 8-bit values in the strip
+// buffer, and the hand-over of the strip's rows to the image writer.
+#pragma once
+
+#include "draw/draw_context.h"
+
+namespace qv {
+
+// Output value of a linear intensity: 256 sqrt(v) truncated, in 0..255.
+int out_value(float v);
+// Output value of a coverage: 255 a truncated, in 0..255.
+int alpha_value(float a);
+
+// Reduces the tile in column ix into the strip's columns of that tile.
+void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, DrawState& ds);
+
+// Passes the strip's rows to the image writer, dropping those beyond outhgt.
+void flush_strip(RunState& st);
+
+}  // namespace qv

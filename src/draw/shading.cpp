@@ -1,0 +1,113 @@
+// The pixel's colour from its layers: each surface shaded with its shadow
+// verdict, transparent layers composited front to back over what lies
+// behind them with fog between the layers, then the final fog.  Reads the
+// layer record; writes the pixel's tilebuf and alphabuf entries.
+#include "draw/shading.h"
+
+#include <cmath>
+
+#include "draw/lighting.h"
+#include "draw/shadow_test.h"
+
+namespace qv {
+
+float fog_fraction(const Fogcom& fc, float d) {
+    float f;
+    if (fc.fogtype == 0)
+        f = fc.fogden * d / (fc.fogfrontz - fc.fogbackz);
+    else if (fc.fogtype == 1)
+        f = 1 - std::exp(-fc.fogden * d / (fc.fogfrontz - fc.fogbackz));
+    else
+        f = 0;
+    if (!(f >= 0)) return 0;  // also a fog range of no depth at its own limit
+    return f > 1 ? 1.0f : f;
+}
+
+namespace {
+
+void fog(const RunState& st, float* px, float fz) {
+    const Fogcom& fc = st.fogcom;
+    if (fc.fogtype < 0) return;
+    const float f = fog_fraction(fc, fz);
+    for (int c = 0; c < 3; ++c) px[c] = (1 - f) * px[c] + f * fc.fogrgb[c];
+}
+
+void take(const Layers& t, int slot, Surface& s) {
+    s.n = t.ilayer[slot];
+    s.zp = t.zlayer[slot];
+    s.N[0] = t.nlayer[slot][0];
+    s.N[1] = t.nlayer[slot][1];
+    s.N[2] = t.nlayer[slot][2];
+    s.w = t.w[slot];
+    s.layer = slot;
+}
+
+// Layers behind the nearest: the one in front plus what shows through it.
+void over(float* px, const float* front, float opac) {
+    for (int c = 0; c < 3; ++c) px[c] = front[c] + (1 - opac) * px[c];
+}
+
+void surfaces(const RunState& st, DrawContext& ctx, float* px, float& alpha, float xp, float yp) {
+    const Layers& t = ctx.trans;
+    const Fogcom& fc = st.fogcom;
+    const float* bk = st.scene.bkgnd;
+    const Pool<int32_t>& flag = st.store.flag;
+    float C0[3] = {0, 0, 0}, C1[3] = {0, 0, 0};
+    float opac1 = 1, opac2 = 1;
+    Surface s;
+    take(t, 0, s);
+    alpha = 1;
+    for (;;) {
+        const bool dark = shadowed(st, ctx, xp, yp, s.zp, s.n);
+        Shade sh;
+        shade_surface(st, s, xp, yp, sh);
+        for (int c = 0; c < 3; ++c) px[c] = dark ? sh.shad[c] : sh.lit[c];
+        if (t.ntransp == 0) return;
+        if (s.layer == 0) {
+            if (!(flag[s.n] & TRANSP)) return;
+            opac1 = sh.o;
+            if (t.ilayer[1] <= 0) {
+                for (int c = 0; c < 3; ++c) px[c] += (1 - opac1) * bk[c];
+                alpha = opac1;
+                return;
+            }
+            for (int c = 0; c < 3; ++c) C0[c] = px[c];
+            take(t, 1, s);
+            continue;
+        }
+        if (s.layer == 1) {
+            opac2 = sh.o;
+            if (fc.fogtype >= 0)
+                fog(st, px,
+                    (t.zlayer[0] - s.zp) / (1 - (fc.fogfrontz - t.zlayer[0]) / (fc.fogfrontz - fc.fogbackz)));
+            if (!(flag[t.ilayer[1]] & TRANSP)) {
+                over(px, C0, opac1);
+                return;
+            }
+            for (int c = 0; c < 3; ++c) C1[c] = px[c];
+            if (t.ilayer[2] > 0) {
+                take(t, 2, s);
+                continue;
+            }
+            // Two clear layers over the background.
+            for (int c = 0; c < 3; ++c) px[c] = bk[c];
+            alpha = 1 - (1 - opac1) * (1 - opac2);
+        }
+        if (fc.fogtype >= 0)
+            fog(st, px, (t.zlayer[1] - s.zp) / (1 - (t.zlayer[0] - t.zlayer[1]) / (fc.fogfrontz - fc.fogbackz)));
+        over(px, C1, opac2);
+        over(px, C0, opac1);
+        return;
+    }
+}
+
+}  // namespace
+
+void shade_pixel(const RunState& st, DrawContext& ctx, int i, int j, float xp, float yp) {
+    const int p = DrawContext::px(i, j);
+    float* px = &ctx.tilebuf[3 * p];
+    if (ctx.trans.ilayer[0] != 0) surfaces(st, ctx, px, ctx.alphabuf[p], xp, yp);
+    fog(st, px, st.fogcom.fogfrontz - ctx.trans.zlayer[0]);
+}
+
+}  // namespace qv

@@ -1,0 +1,16 @@
+// Shading of one pixel after its visibility search: its surface layers
+// lit and shadowed, composited front to back, and fogged.
+#pragma once
+
+#include "draw/draw_context.h"
+
+namespace qv {
+
+// Writes tilebuf and alphabuf of pixel (i, j), centre (xp, yp), from the
+// context's layer record; a background pixel only gets the final fog.
+void shade_pixel(const RunState& st, DrawContext& ctx, int i, int j, float xp, float yp);
+
+// Fog fraction in 0..1 for a depth distance d.
+float fog_fraction(const Fogcom& f, float d);
+
+}  // namespace qv

@@ -1,0 +1,18 @@
+// What the tile and shadow binning passes share: the depth key and the
+// extent of a solid, read from its first words, which have the same layout
+// in the image view (detail) and in the light's view (sdtail).
+#pragma once
+
+namespace qv {
+
+// Types whose first words describe a solid: triangle, sphere, cylinder,
+// quadric.
+inline bool is_solid(int type) { return type == 1 || type == 2 || type == 3 || type == 14; }
+
+// The nearest z that the solid reaches (greater z nearer).
+float solid_key(int type, const float* w);
+
+// The x and y range that the solid covers.
+void solid_extent(int type, const float* w, float& xlo, float& xhi, float& ylo, float& yhi);
+
+}  // namespace qv

@@ -1,0 +1,92 @@
+// Shadow binning: the same scheme as the tile lists on the fixed 360 x 360
+// grid of the light's view, nearest to the light first.  Reads the store's
+// light-view words and the shadow counts made at input; writes mstart,
+// mstop, mshort, mnttot and (again) ztemp and zindex.
+#include <cstdint>
+
+#include "driver/phases.h"
+#include "driver/run_state.h"
+#include "prepare/binning.h"
+#include "prepare/census.h"
+#include "prepare/heap_sort.h"
+
+namespace qv {
+
+namespace {
+
+// Types without a light-view solid; their key stays as the tile pass set it.
+bool casts_nothing(int type) {
+    return type == 6 || type == 7 || type == 8 || type == 13 || type == 17 || type == 18;
+}
+
+}  // namespace
+
+void shadow_binning(RunState& st) {
+    Store& s = st.store;
+    Binning& b = st.bins;
+    Lists& l = st.lists;
+    const Raster& r = st.raster;
+    const int nobj = s.nobj;
+
+    for (int i = 1; i <= nobj; ++i) {
+        const int k = s.mist[i];
+        assert_that(st, k >= 0, "k.lt.0");
+        assert_that(st, k <= s.mdet, "k.ge.mdet");
+        const int t = s.type[i];
+        if (is_solid(t))
+            b.ztemp[i] = solid_key(t, s.sdt(i));
+        else
+            assert_that(st, casts_nothing(t), "crash 160");
+    }
+    hsortd(nobj, b.ztemp.data(), b.zindex.data());
+
+    int64_t total = 0;
+    for (int j = 1; j <= NSYMAX; ++j)
+        for (int i = 1; i <= NSXMAX; ++i) total += l.mount[Lists::m(i, j)];
+    if (st.asscom.verbose) FreeLine(st.err).text("mnttot=").integer(total).text(" MAXSSL=").integer(MAXSSL);
+    assert_that(st, total <= MAXSSL, "shadow short list overflow");
+    b.mnttot = static_cast<int>(total);
+    int k = 0;
+    for (int j = 1; j <= NSYMAX; ++j)
+        for (int i = 1; i <= NSXMAX; ++i) {
+            b.mstart[Lists::m(i, j)] = k + 1;
+            b.mstop[Lists::m(i, j)] = k;
+            k += l.mount[Lists::m(i, j)];
+        }
+    assert_that(st, k == b.mnttot, "k.ne.mnttot");
+
+    for (int m = 1; m <= nobj; ++m) {
+        const int ind = b.zindex[nobj - m + 1];
+        assert_that(st, ind >= 1, "ind.lt.1");
+        assert_that(st, ind <= nobj, "ind.gt.n");
+        const int kd = s.mist[ind];
+        assert_that(st, kd >= 0, "k.lt.0");
+        assert_that(st, kd <= s.mdet, "k.ge.mdet");
+        const int t = s.type[ind];
+        if (!is_solid(t)) {
+            assert_that(st, casts_nothing(t), "crash 180");
+            continue;
+        }
+        float xlo, xhi, ylo, yhi;
+        solid_extent(t, s.sdt(ind), xlo, xhi, ylo, yhi);
+        TileRange tr;
+        if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, NSXMAX, NSYMAX, tr)) continue;
+        for (int j = tr.jlo; j <= tr.jhi; ++j)
+            for (int i = tr.ilo; i <= tr.ihi; ++i) {
+                const size_t q = Lists::m(i, j);
+                assert_that(st, b.mstop[q] - b.mstart[q] + 1 < l.mount[q], "k2-k1.ne.mount(i,j)-1");
+                b.mstop[q] += 1;
+                b.mshort[static_cast<size_t>(b.mstop[q])] = ind;
+            }
+    }
+
+    for (int j = 1; j <= NSYMAX; ++j)
+        for (int i = 1; i <= NSXMAX; ++i) {
+            const size_t q = Lists::m(i, j);
+            assert_that(st, b.mstop[q] - b.mstart[q] == l.mount[q] - 1, "k2-k1.ne.mount(i,j)-1");
+            assert_that(st, b.mstart[q] > 0 && b.mstart[q] <= b.mnttot + 1, "mstart(i,j)");
+            assert_that(st, b.mstop[q] >= 0 && b.mstop[q] <= b.mnttot, "mstop(i,j)");
+        }
+}
+
+}  // namespace qv
