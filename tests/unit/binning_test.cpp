@@ -1,0 +1,189 @@
+// Tile and shadow binning: the heap sort's order of ties, the list layout
+// and its order, clamping at the image edges, and the list capacities at
+// their exact limits.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "draw_fixture.h"
+#include "prepare/heap_sort.h"
+
+using namespace qvtest;
+
+namespace {
+
+std::vector<int> tile_list(qv::RunState& st, int i, int j) {
+    std::vector<int> v;
+    const size_t q = qv::Lists::k(i, j);
+    for (int k = st.bins.kstart[q]; k <= st.bins.kstop[q]; ++k) v.push_back(st.bins.kshort[static_cast<size_t>(k)]);
+    return v;
+}
+
+std::vector<int> shadow_list(qv::RunState& st, int i, int j) {
+    std::vector<int> v;
+    const size_t q = qv::Lists::m(i, j);
+    for (int k = st.bins.mstart[q]; k <= st.bins.mstop[q]; ++k) v.push_back(st.bins.mshort[static_cast<size_t>(k)]);
+    return v;
+}
+
+int bin(DrawScene& d) {
+    try {
+        qv::tile_binning(d.s());
+        if (d.s().scene.shadow) qv::shadow_binning(d.s());
+    } catch (const qv::Stop& s) {
+        return s.status;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(HeapSort, OrdersKeysAndKeepsItsOwnOrderOfTies) {
+    // Three equal keys, sorted by hand through the sift steps: 2, 3, 1.
+    float key[4] = {0, 1, 1, 1};
+    int32_t index[4] = {};
+    qv::hsortd(3, key, index);
+    EXPECT_EQ(std::vector<int>(index + 1, index + 4), (std::vector<int>{2, 3, 1}));
+
+    // n = 0 and n = 1 move nothing.
+    int32_t one[2] = {0, 0};
+    qv::hsortd(1, key, one);
+    EXPECT_EQ(one[1], 1);
+    qv::hsortd(0, key, one);
+
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<int> pick(0, 20);
+    std::vector<float> k(501);
+    for (auto& v : k) v = static_cast<float>(pick(rng));
+    std::vector<int32_t> idx(501);
+    qv::hsortd(500, k.data(), idx.data());
+    std::vector<int> seen(501, 0);
+    for (int i = 1; i <= 500; ++i) {
+        ++seen[static_cast<size_t>(idx[static_cast<size_t>(i)])];
+        if (i > 1) {
+            EXPECT_LE(k[static_cast<size_t>(idx[static_cast<size_t>(i - 1)])], k[static_cast<size_t>(idx[static_cast<size_t>(i)])]);
+        }
+    }
+    for (int i = 1; i <= 500; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], 1);
+}
+
+TEST(TileBinning, EmptySceneLaysOutEmptyLists) {
+    DrawScene d{Header()};
+    ASSERT_EQ(bin(d), 0);
+    EXPECT_EQ(d.s().bins.knttot, 0);
+    for (int j = 1; j <= 8; ++j)
+        for (int i = 1; i <= 8; ++i) {
+            EXPECT_EQ(d.s().bins.kstart[qv::Lists::k(i, j)], 1);
+            EXPECT_EQ(d.s().bins.kstop[qv::Lists::k(i, j)], 0);
+        }
+}
+
+TEST(TileBinning, ListsAreNearestFirstWithPlanesAheadAndTiesInHeapOrder) {
+    Header h;
+    h.shadow = "T";
+    h.source = "0 0 1";  // the light's view is the image view
+    DrawScene d{h};
+    int far = d.sphere(8, 8, -20, 4, {1, 1, 1});   // key -16
+    int near = d.sphere(8, 8, 10, 4, {1, 1, 1});   // key 14
+    int pl = d.plane(0, 0, -50, {1, 1, 1});        // key scale + 1
+    d.attach(17, {1, 1, 1, 1, 1, 1, 1, 1, 1});     // in no list
+    int tri = d.triangle({2, 2, 5, 14, 2, 5, 2, 14, 12}, {1, 1, 1});  // key 12
+    ASSERT_EQ(bin(d), 0);
+    EXPECT_EQ(tile_list(d.s(), 1, 1), (std::vector<int>{pl, near, tri, far}));
+    EXPECT_EQ(tile_list(d.s(), 2, 2), (std::vector<int>{pl}));
+    EXPECT_EQ(d.s().bins.knttot, 64 + 3);
+    // Lists lie end to end in tile order.
+    EXPECT_EQ(d.s().bins.kstart[qv::Lists::k(2, 1)], 5);
+    EXPECT_EQ(d.s().bins.kstart[qv::Lists::k(1, 2)], d.s().bins.kstop[qv::Lists::k(8, 1)] + 1);
+    // The light's view: no plane, nearest to the light first.
+    float L[3];
+    d.light(8, 8, 0, L);
+    int si = static_cast<int>(L[0] / 16 + 1), sj = static_cast<int>(L[1] / 16 + 1);
+    EXPECT_EQ(shadow_list(d.s(), si, sj), (std::vector<int>{near, tri, far}));
+}
+
+TEST(TileBinning, EqualKeysComeInTheReverseOfTheSortedOrder) {
+    DrawScene d{Header()};
+    for (int k = 0; k < 3; ++k) d.sphere(40, 40, 0, 5, {1, 1, 1});
+    ASSERT_EQ(bin(d), 0);
+    EXPECT_EQ(tile_list(d.s(), 3, 3), (std::vector<int>{1, 3, 2}));
+}
+
+TEST(TileBinning, ExtentsAreClampedAndOutsideObjectsEnterNoList) {
+    DrawScene d{Header()};
+    int wide = d.sphere(-10, 64, 0, 40, {1, 1, 1});  // x -50..30: columns 1..2
+    d.sphere(200, 64, 0, 10, {1, 1, 1});             // right of the image
+    d.sphere(64, -30, 0, 10, {1, 1, 1});             // above it
+    int edge = d.sphere(24, 100, 0, 8, {1, 1, 1});   // x 16..32: columns 2..3
+    ASSERT_EQ(bin(d), 0);
+    EXPECT_EQ(tile_list(d.s(), 1, 5), (std::vector<int>{wide}));
+    EXPECT_EQ(tile_list(d.s(), 2, 4), (std::vector<int>{wide}));
+    EXPECT_TRUE(tile_list(d.s(), 3, 4).empty());
+    // y 24..104 reaches rows 2..7; the edge sphere rows 6..7.
+    EXPECT_EQ(tile_list(d.s(), 2, 7), (std::vector<int>{wide, edge}));
+    EXPECT_EQ(tile_list(d.s(), 3, 6), (std::vector<int>{edge}));
+    EXPECT_EQ(d.s().bins.knttot, 2 * 6 + 2 * 2);
+}
+
+TEST(TileBinning, ShortListHoldsExactlyAMillionEntries) {
+    for (int extra : {0, 1}) {
+        DrawScene d{Header({}), {}};
+        // 15624 planes in all 64 tiles and one sphere per tile: 1 000 000.
+        for (int k = 0; k < 15624; ++k) d.plane(0, 0, -10, {1, 1, 1});
+        for (int j = 0; j < 8; ++j)
+            for (int i = 0; i < 8; ++i) d.sphere(16 * i + 8.0f, 16 * j + 8.0f, 0, 2, {1, 1, 1});
+        if (extra) d.sphere(8, 8, 0, 2, {1, 1, 1});
+        int status = bin(d);
+        if (!extra) {
+            EXPECT_EQ(status, 0) << d.err.text;
+            EXPECT_EQ(d.s().bins.knttot, 1000000);
+        } else {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(d.last_err_line(), " ERROR >>>>>> short list overflow");
+        }
+    }
+}
+
+TEST(ShadowBinning, ShadowListHoldsExactlyAMillionEntries) {
+    for (int extra : {0, 1}) {
+        Header h;
+        h.shadow = "T";
+        h.source = "0 0 1";
+        DrawScene d{h};
+        // Light view = image view shifted to the shadow centre; radius 192
+        // around it reaches 25 x 25 shadow tiles.
+        for (int k = 0; k < 1600; ++k) d.sphere(64, 64, 0, 192, {1, 1, 1});
+        if (extra) d.sphere(72, 72, 0, 1, {1, 1, 1});
+        int status = bin(d);
+        if (!extra) {
+            EXPECT_EQ(status, 0) << d.err.text;
+            EXPECT_EQ(d.s().bins.mnttot, 1000000);
+            EXPECT_EQ(shadow_list(d.s(), 169, 193).size(), 1600u);
+            EXPECT_TRUE(shadow_list(d.s(), 194, 193).empty());
+        } else {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(d.last_err_line(), " ERROR >>>>>> shadow short list overflow");
+        }
+    }
+}
+
+TEST(ShadowBinning, PlanesOnlyGiveEmptyShadowLists) {
+    Header h;
+    h.shadow = "T";
+    DrawScene d{h};
+    d.plane(0, 0, 0, {1, 1, 1});
+    ASSERT_EQ(bin(d), 0);
+    EXPECT_EQ(d.s().bins.mnttot, 0);
+    EXPECT_EQ(d.s().bins.mstart[qv::Lists::m(360, 360)], 1);
+    EXPECT_EQ(d.s().bins.mstop[qv::Lists::m(360, 360)], 0);
+}
+
+TEST(TileBinning, VerboseReportsTheTotals) {
+    Header h;
+    h.shadow = "T";
+    DrawScene d{h, {"-debug"}};
+    d.sphere(64, 64, 0, 4, {1, 1, 1});
+    ASSERT_EQ(bin(d), 0);
+    EXPECT_NE(d.err.text.find("\n knttot= 4 MAXSHR= 1000000\n"), std::string::npos) << d.err.text;
+    EXPECT_NE(d.err.text.find("\n mnttot= 4 MAXSSL= 1000000\n"), std::string::npos) << d.err.text;
+}

@@ -1,0 +1,171 @@
+// Hit tests at one pixel: cyl1's wall, rounded and flat ends and far side,
+// the cylinder's axial fraction, the sphere's rim, and rank's layers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "draw/hits.h"
+#include "draw/layers.h"
+#include "draw_fixture.h"
+
+using namespace qvtest;
+using qv::cyl1;
+
+namespace {
+
+struct Cyl {
+    float x1, y1, z1, x2, y2, z2, r;
+    int flag;
+    float xp, yp;
+    int hit;
+    float z, nx, ny, nz;  // expected depth and normal (xp - ax, yp - ay, z - az)
+};
+
+}  // namespace
+
+TEST(Cyl1, WallEndsAndFarSide) {
+    const float s3 = std::sqrt(3.0f);
+    const int FAR = qv::TRANSP | qv::INSIDE;
+    const Cyl cases[] = {
+        // Along x from 0 to 10, radius 2: the wall at y = 1 is sqrt(3) high.
+        {0, 0, 0, 10, 0, 0, 2, 0, 5, 1, 1, s3, 0, 1, s3},
+        {0, 0, 0, 10, 0, 0, 2, FAR, 5, 1, 1, -s3, 0, 1, -s3},
+        // Beyond either end the rounded cap is a sphere around the end point.
+        {0, 0, 0, 10, 0, 0, 2, 0, 11, 0, 1, s3, 1, 0, s3},
+        {0, 0, 0, 10, 0, 0, 2, 0, -1, 0, 1, s3, -1, 0, s3},
+        {0, 0, 0, 10, 0, 0, 2, 0, 12.5f, 0, 0, 0, 0, 0, 0},
+        // A flat end seen edge-on is not seen.
+        {0, 0, 0, 10, 0, 0, 2, qv::FLATEND, 11, 0, 0, 0, 0, 0, 0},
+        // Axis toward the viewer: only the near end shows, a hemisphere or a disc.
+        {0, 0, 0, 0, 0, 10, 2, 0, 0.5f, 0, 1, 10 + std::sqrt(3.75f), 0.5f, 0, std::sqrt(3.75f)},
+        {0, 0, 0, 0, 0, 10, 2, qv::FLATEND, 0.5f, 0, 1, 10, 0, 0, 10},
+        {0, 0, 10, 0, 0, 0, 2, qv::FLATEND, 0.5f, 0, 1, 10, 0, 0, 10},
+        {0, 0, 0, 0, 0, 10, 2, qv::FLATEND, 2.5f, 0, 0, 0, 0, 0, 0},
+        // Zero length, rounded: a sphere.
+        {3, 3, 0, 3, 3, 0, 2, 0, 4, 3, 1, s3, 1, 0, s3},
+        {3, 3, 0, 3, 3, 0, 2, qv::FLATEND, 4, 3, 0, 0, 0, 0, 0},
+    };
+    for (const Cyl& c : cases) {
+        float z = 0, ax = 0, ay = 0, az = 0;
+        int hit = cyl1(c.flag, c.x1, c.y1, c.z1, c.x2, c.y2, c.z2, c.xp, c.yp, z, c.r, ax, ay, az);
+        SCOPED_TRACE(testing::Message() << "pixel " << c.xp << "," << c.yp << " flag " << c.flag);
+        ASSERT_EQ(hit, c.hit);
+        if (!hit) continue;
+        EXPECT_NEAR(z, c.z, 1e-4);
+        EXPECT_NEAR(c.xp - ax, c.nx, 1e-4);
+        EXPECT_NEAR(c.yp - ay, c.ny, 1e-4);
+        EXPECT_NEAR(z - az, c.nz, 1e-4);
+    }
+}
+
+TEST(CylinderHit, AxialFractionOnWallAndEnds) {
+    DrawScene d{Header()};
+    const float P1[3] = {20, 40, 0}, P2[3] = {60, 40, 0};
+    int n = d.cylinder(P1, P2, 4, {1, 1, 1}, qv::VCOLOR);
+    const float A[3] = {80, 80, 0}, B[3] = {80, 80, 20};
+    int m = d.cylinder(A, B, 4, {1, 1, 1}, qv::VCOLOR | qv::FLATEND);
+    qv::HitOut h;
+    ASSERT_EQ(qv::cylinder_hit(d.s(), n, qv::VCOLOR, 30.5f, 40.5f, -100, h), qv::Probe::hit);
+    EXPECT_NEAR(h.w.a, 10.5f / 40, 1e-5);
+    ASSERT_EQ(qv::cylinder_hit(d.s(), n, qv::VCOLOR, 61.5f, 40.5f, -100, h), qv::Probe::hit);
+    EXPECT_EQ(h.w.a, 1.0f);  // the rounded end: exactly 1
+    // On the flat disc at end 2 the fraction is |Q - P2| / |P2 - P1|.
+    ASSERT_EQ(qv::cylinder_hit(d.s(), m, qv::VCOLOR | qv::FLATEND, 81.5f, 80.5f, -100, h), qv::Probe::hit);
+    EXPECT_FLOAT_EQ(h.z, 20);
+    EXPECT_NEAR(h.w.a, std::sqrt(1.5f * 1.5f + 0.5f * 0.5f) / 20, 1e-6);
+    // Behind zbest: skipped; wholly behind: the walk stops.
+    EXPECT_EQ(qv::cylinder_hit(d.s(), n, qv::VCOLOR, 30.5f, 40.5f, 3.98f, h), qv::Probe::skip);  // wall at 3.968
+    EXPECT_EQ(qv::cylinder_hit(d.s(), n, qv::VCOLOR, 30.5f, 40.5f, 4, h), qv::Probe::stop);
+}
+
+TEST(SphereHit, RimMissesAndWalkStops) {
+    DrawScene d{Header()};
+    int n = d.sphere(64.5f, 64.5f, 0, 3, {1, 1, 1});
+    qv::HitOut h;
+    EXPECT_EQ(qv::sphere_hit(d.s(), n, 0, 67.5f, 64.5f, -100, h), qv::Probe::skip);  // d^2 = r^2
+    ASSERT_EQ(qv::sphere_hit(d.s(), n, 0, 64.5f, 64.5f, -100, h), qv::Probe::hit);
+    EXPECT_EQ(h.z, 3);
+    EXPECT_EQ(h.norm[2], 3);
+    ASSERT_EQ(qv::sphere_hit(d.s(), n, qv::TRANSP | qv::INSIDE, 64.5f, 64.5f, -100, h), qv::Probe::hit);
+    EXPECT_EQ(h.z, -3);  // the inner, far surface
+    EXPECT_EQ(qv::sphere_hit(d.s(), n, 0, 64.5f, 64.5f, 3, h), qv::Probe::stop);
+}
+
+TEST(TriangleHit, EdgeOnAndDegenerateTrianglesAreNotSeen) {
+    DrawScene d{Header()};
+    int flat = d.triangle({10, 10, 0, 10, 10, 5, 10, 10, 9}, {1, 1, 1});          // a point in projection
+    int steep = d.triangle({10, 10, 0, 10.001f, 30, 0, 10, 50, 500}, {1, 1, 1});  // seen almost edge-on
+    qv::HitOut h;
+    EXPECT_EQ(qv::triangle_hit(d.s(), flat, 0, 10.5f, 10.5f, -100, h), qv::Probe::skip);
+    EXPECT_EQ(qv::triangle_hit(d.s(), steep, 0, 10.0005f, 30.5f, -100, h), qv::Probe::skip);
+}
+
+namespace {
+
+// The layers as (object, depth) pairs.
+std::vector<std::pair<int, float>> slots(const qv::Layers& t) {
+    std::vector<std::pair<int, float>> v;
+    for (int s = 0; s < 3; ++s) v.emplace_back(t.ilayer[s], t.zlayer[s]);
+    return v;
+}
+
+}  // namespace
+
+TEST(Rank, KeepsTwoClearLayersAndTheOpaqueOneBehindThem) {
+    DrawScene d{Header()};
+    const float B = d.s().niceties.backclip;
+    const int T = qv::TRANSP | qv::INMAT | (1 << 16);
+    int t1 = d.sphere(10, 10, 0, 5, {1, 1, 1}, T);
+    int t2 = d.sphere(10, 10, 0, 5, {1, 1, 1}, T);
+    int t3 = d.sphere(10, 10, 0, 5, {1, 1, 1}, T);
+    int o1 = d.sphere(10, 10, 0, 5, {1, 1, 1});
+    int o2 = d.sphere(10, 10, 0, 5, {1, 1, 1});
+    const float N[3] = {0, 0, 1};
+    qv::Weights w;
+    qv::Layers t;
+    using V = std::vector<std::pair<int, float>>;
+
+    qv::reset_layers(t, B);
+    qv::rank(d.s(), t, t1, 10, N, w);
+    qv::rank(d.s(), t, t2, 5, N, w);
+    EXPECT_EQ(qv::rank(d.s(), t, t3, 3, N, w), B);  // a third clear surface is never kept
+    EXPECT_EQ(slots(t), (V{{t1, 10}, {t2, 5}, {0, B}}));
+    EXPECT_EQ(qv::rank(d.s(), t, o1, 2, N, w), 2);  // an opaque one behind them is
+    EXPECT_EQ(slots(t), (V{{t1, 10}, {t2, 5}, {o1, 2}}));
+    // A nearer surface pushes the others back; the clear second one drops out.
+    qv::rank(d.s(), t, o2, 20, N, w);
+    EXPECT_EQ(slots(t), (V{{o2, 20}, {t1, 10}, {o1, 2}}));
+
+    // An opaque second surface is pushed to the third slot.
+    qv::reset_layers(t, B);
+    qv::rank(d.s(), t, o1, 4, N, w);
+    qv::rank(d.s(), t, t1, 8, N, w);
+    EXPECT_EQ(slots(t), (V{{t1, 8}, {o1, 4}, {0, B}}));
+    qv::rank(d.s(), t, t2, 9, N, w);
+    EXPECT_EQ(slots(t), (V{{t2, 9}, {t1, 8}, {o1, 4}}));
+}
+
+TEST(Rank, SingleLayerTransparencyKeepsOneSurfacePerMaterial) {
+    DrawScene d{Header()};
+    const float B = d.s().niceties.backclip;
+    const int M1 = qv::TRANSP | qv::TRANSOPT1 | qv::INMAT | (1 << 16);
+    const int M2 = qv::TRANSP | qv::TRANSOPT1 | qv::INMAT | (2 << 16);
+    int a = d.sphere(10, 10, 0, 5, {1, 1, 1}, M1);
+    int b = d.sphere(10, 10, 0, 5, {1, 1, 1}, M1);
+    int c = d.sphere(10, 10, 0, 5, {1, 1, 1}, M1);
+    int e = d.sphere(10, 10, 0, 5, {1, 1, 1}, M2);
+    int f = d.sphere(10, 10, 0, 5, {1, 1, 1}, M2);
+    const float N[3] = {0, 0, 1};
+    qv::Weights w;
+    qv::Layers t;
+    using V = std::vector<std::pair<int, float>>;
+    qv::reset_layers(t, B);
+    qv::rank(d.s(), t, a, 5, N, w);
+    qv::rank(d.s(), t, b, 8, N, w);  // same material, nearer: replaces, no push
+    EXPECT_EQ(slots(t), (V{{b, 8}, {0, B}, {0, B}}));
+    qv::rank(d.s(), t, c, 3, N, w);  // same material as the first layer, behind it
+    EXPECT_EQ(slots(t), (V{{b, 8}, {0, B}, {0, B}}));
+    qv::rank(d.s(), t, e, 4, N, w);
+    qv::rank(d.s(), t, f, 6, N, w);  // material of the second layer: replaces it
+    EXPECT_EQ(slots(t), (V{{b, 8}, {f, 6}, {0, B}}));
+}

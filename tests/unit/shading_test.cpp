@@ -1,0 +1,466 @@
+// Pictures by value: pixels of small scenes placed by hand, against the
+// lighting formulas worked out in double precision in the tests (one
+// output level of slack for the single-precision rounding).
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "draw_fixture.h"
+
+using namespace qvtest;
+
+namespace {
+
+// The header's lighting: strait, ambien, speclr 0.25 each, iphong 25.
+struct Light {
+    double strait = 0.25, ambien = 0.25, speclr = 0.25, diffuse = 0.5;
+    int iphong = 25;
+    double src[3] = {0, 0, 1};  // image space (y down)
+    double phongcut() const { return iphong ? std::pow(0.1, 9.0 / iphong) : 0; }
+
+    // Lit and shadowed colour without a material, unit normal n, opacity o.
+    void plain(const double n[3], const double col[3], double lit[3], double shad[3], double o = 1) const {
+        const double nz = n[2];
+        const double d1 = nz * strait * diffuse;
+        const double s1 = 2 * nz * nz - 1;
+        double spec1 = s1 >= phongcut() && iphong ? std::pow(s1, iphong) * strait * speclr : 0;
+        const double cl = src[0] * n[0] + src[1] * n[1] + src[2] * n[2];
+        double d2 = 0, spec2 = 0;
+        if (cl > 0) {
+            d2 = cl * (1 - strait) * diffuse;
+            const double s2 = 2 * cl * nz - src[2];
+            spec2 = s2 >= phongcut() && iphong ? std::pow(s2, iphong) * (1 - strait) * speclr : 0;
+        }
+        const double k = 0.8 * std::sqrt(0.299 * col[0] + 0.587 * col[1] + 0.114 * col[2]) + 0.2;
+        spec1 *= k;
+        spec2 *= k;
+        for (int c = 0; c < 3; ++c) {
+            shad[c] = (d1 + ambien) * o * col[c] + spec1;
+            lit[c] = shad[c] + d2 * o * col[c] + spec2;
+        }
+    }
+    void plain_lit(const double n[3], const double col[3], double lit[3], double o = 1) const {
+        double shad[3];
+        plain(n, col, lit, shad, o);
+    }
+};
+
+// Opacity of a clear surface facing the viewer at angle nz.
+double opacity(double clarity, double nz) {
+    const double c = std::cos(3.1416 * clarity * nz);
+    return 0.25 * (1 + c) * (1 + c);
+}
+
+void expect_pixel(const Picture& p, int x, int y, const double v[3]) {
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(p.at(x, y, c), V(v[c]), 1) << "pixel " << x << "," << y << " c " << c;
+}
+
+Header header(const char* source = "0 0 1") {
+    Header h;
+    h.source = source;
+    return h;
+}
+
+}  // namespace
+
+TEST(Shading, SphereCentreAndRimFollowTheLightingModel) {
+    for (const char* source : {"0 0 1", "1 -1 1"}) {
+        SCOPED_TRACE(source);
+        Header h = header(source);
+        h.bkgnd = "0.1 0.2 0.3";
+        DrawScene d{h};
+        d.sphere(64.5f, 64.5f, 0, 20, {0.5f, 0.25f, 0.125f});
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        Light L;
+        if (source[0] == '1')  // (1, 1, 1) after the vertical flip, normalised
+            for (double& c : L.src) c = 1 / std::sqrt(3.0);
+        const double col[3] = {0.5, 0.25, 0.125};
+        double lit[3];
+        const double centre[3] = {0, 0, 1};
+        L.plain_lit(centre, col, lit);
+        expect_pixel(d.pic, 64, 64, lit);
+        const double rim[3] = {0.6, 0, 0.8};  // dx = 12 of r = 20
+        L.plain_lit(rim, col, lit);
+        expect_pixel(d.pic, 76, 64, lit);
+        const double bk[3] = {0.1, 0.2, 0.3};
+        expect_pixel(d.pic, 100, 64, bk);
+        expect_pixel(d.pic, 5, 5, bk);
+    }
+}
+
+TEST(Shading, ShadowIsCastByAnOpaqueObjectTowardTheLight) {
+    Light L;
+    L.src[0] = L.src[2] = 1 / std::sqrt(2.0);
+    const double col[3] = {0.8, 0.8, 0.8};
+    const double n[3] = {0, 0, 1};
+    double lit[3], shad[3];
+    L.plain(n, col, lit, shad);
+    // Caster, receiver's top point and light on one line: (30, 0, 30) apart.
+    for (int caster : {0, 1, 2}) {
+        SCOPED_TRACE(caster);
+        Header h = header("1 0 1");
+        h.shadow = "T";
+        DrawScene d{h};
+        d.sphere(64.5f, 64.5f, 0, 30, {0.8f, 0.8f, 0.8f});
+        if (caster == 1) d.sphere(94.5f, 64.5f, 60, 6, {1, 1, 1});
+        if (caster == 2) d.sphere(94.5f, 64.5f, 60, 6, {1, 1, 1}, qv::TRANSP);  // clear: casts none
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        expect_pixel(d.pic, 64, 64, caster == 1 ? shad : lit);
+    }
+}
+
+TEST(Shading, CasterCloserThanTheEdgeToleranceCastsNoShadow) {
+    Light L;
+    L.src[0] = L.src[2] = 1 / std::sqrt(2.0);
+    const double col[3] = {0.8, 0.8, 0.8};
+    const double n[3] = {0, 0, 1};
+    double lit[3], shad[3];
+    L.plain(n, col, lit, shad);
+    // edgetol = 0.35 * 16 = 5.6; a sphere of radius 1 at distance t along
+    // the light reaches t + 1 above the receiver.
+    for (float t : {4.0f, 5.0f}) {
+        Header h = header("1 0 1");
+        h.shadow = "T";
+        DrawScene d{h};
+        d.triangle({-10, -10, 0, 300, -10, 0, -10, 300, 0}, {0.8f, 0.8f, 0.8f});
+        const float s = t / std::sqrt(2.0f);
+        d.sphere(64.5f + s, 64.5f, s, 1, {1, 1, 1});
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        expect_pixel(d.pic, 64, 64, t < 4.6f ? lit : shad);
+    }
+}
+
+TEST(Shading, ClearSphereOverTheBackgroundInSchemeZero) {
+    Header h = header();
+    h.scheme = "0";
+    h.bkgnd = "0.2 0.4 0.6";
+    DrawScene d{h};
+    DrawScene::Mat m;
+    m.phong = 10;
+    m.spec = 0.2f;
+    m.clarity = 0.5f;
+    d.material(m);
+    d.sphere(64.5f, 64.5f, 0, 20, {0.6f, 0.3f, 0.9f}, d.in_material(1, m));
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    // The material's share of diffuse light is 1 - 0.2 - 0.25 = 0.55 of 1 - 0.5:
+    // at the centre LIT = (0.1375 + 0.25 + 0.4125) o col + 0.05 + 0.15.
+    const double o = opacity(0.5, 1);
+    const double col[3] = {0.6, 0.3, 0.9}, bk[3] = {0.2, 0.4, 0.6};
+    double v[3];
+    for (int c = 0; c < 3; ++c) v[c] = 0.8 * o * col[c] + 0.2 + (1 - o) * bk[c];
+    expect_pixel(d.pic, 64, 64, v);
+    EXPECT_EQ(d.pic.alpha_at(64, 64), static_cast<int>(255 * o));
+    EXPECT_EQ(d.pic.alpha_at(64, 100), 0);
+    EXPECT_EQ(d.pic.alpha_at(5, 5), 0);
+}
+
+TEST(Shading, TwoClearLayersAndSingleLayerTransparency) {
+    Light L;
+    const double n[3] = {0, 0, 1};
+    const double ca[3] = {1, 0, 0}, cb[3] = {0, 0, 1}, bk[3] = {0, 0.5, 0};
+    double la[3], lb[3];
+    const double o = opacity(0.5, 1);
+    for (float option : {0.0f, 1.0f}) {
+        SCOPED_TRACE(option);
+        Header h = header();
+        h.scheme = "0";
+        h.bkgnd = "0 0.5 0";
+        DrawScene d{h};
+        DrawScene::Mat m;
+        m.clarity = 0.5f;
+        m.option = option;
+        m.spec = 0.25f;  // same as the header: the material changes no term
+        m.phong = 25;
+        d.material(m);
+        d.sphere(64.5f, 64.5f, 20, 10, {1, 0, 0}, d.in_material(1, m));
+        d.sphere(64.5f, 64.5f, -20, 10, {0, 0, 1}, d.in_material(1, m));
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        L.plain_lit(n, ca, la, o);
+        L.plain_lit(n, cb, lb, o);
+        // With a material the highlight has no brightness factor.
+        const double spec = 0.25 * 0.25 + 0.75 * 0.25;
+        const double ka = 0.8 * std::sqrt(0.299) + 0.2, kb = 0.8 * std::sqrt(0.114) + 0.2;
+        double v[3];
+        for (int c = 0; c < 3; ++c) {
+            const double a = la[c] - spec * ka + spec, b = lb[c] - spec * kb + spec;
+            v[c] = option == 0 ? a + (1 - o) * (b + (1 - o) * bk[c]) : a + (1 - o) * bk[c];
+        }
+        expect_pixel(d.pic, 64, 64, v);
+        const double alpha = option == 0 ? 1 - (1 - o) * (1 - o) : o;
+        EXPECT_EQ(d.pic.alpha_at(64, 64), static_cast<int>(255 * alpha));
+    }
+}
+
+TEST(Shading, OpaqueSurfaceBehindTwoClearOnesIsTheThirdLayer) {
+    Header h = header();
+    DrawScene d{h};
+    DrawScene::Mat m;
+    m.clarity = 0.5f;
+    m.spec = 0.25f;
+    m.phong = 25;
+    d.material(m);
+    d.sphere(64.5f, 64.5f, 40, 10, {1, 0, 0}, d.in_material(1, m));
+    d.sphere(64.5f, 64.5f, 10, 10, {0, 0, 1}, d.in_material(1, m));
+    d.sphere(64.5f, 64.5f, -20, 10, {1, 1, 1}, d.in_material(1, m));  // a third clear one: never shown
+    d.sphere(64.5f, 64.5f, -60, 10, {0, 1, 0});
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    Light L;
+    const double n[3] = {0, 0, 1};
+    const double o = opacity(0.5, 1);
+    const double spec = 0.25;
+    double c0[3], c1[3], c2[3];
+    const double red[3] = {1, 0, 0}, blue[3] = {0, 0, 1}, green[3] = {0, 1, 0};
+    L.plain_lit(n, red, c0, o);
+    L.plain_lit(n, blue, c1, o);
+    L.plain_lit(n, green, c2, 1);
+    const double ka = 0.8 * std::sqrt(0.299) + 0.2, kb = 0.8 * std::sqrt(0.114) + 0.2;
+    double v[3];
+    for (int c = 0; c < 3; ++c) {
+        const double a = c0[c] - spec * ka + spec, b = c1[c] - spec * kb + spec;
+        v[c] = a + (1 - o) * (b + (1 - o) * c2[c]);
+    }
+    expect_pixel(d.pic, 64, 64, v);
+}
+
+TEST(Shading, PlaneFadesIntoTheBackgroundWithDepth) {
+    Light L;
+    const double n[3] = {0, 0, 1};
+    const double own[3] = {0.8, 0.6, 0.4}, bk[3] = {0.2, 0.2, 0.2};
+    for (float z : {-128.0f, -384.0f, 64.0f}) {
+        SCOPED_TRACE(z);
+        Header h = header();
+        h.bkgnd = "0.2 0.2 0.2";
+        DrawScene d{h};
+        d.s().niceties.backclip = -500;
+        d.plane(0, 0, z, {0.8f, 0.6f, 0.4f});
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        // f = (z + 3 scale) / (4 scale): 0.5 at -128, 0 at -384, 0.875 at 64.
+        const double f = (z + 384.0) / 512.0;
+        double col[3], lit[3];
+        for (int c = 0; c < 3; ++c) col[c] = f * own[c] + (1 - f) * bk[c];
+        L.plain_lit(n, col, lit);
+        expect_pixel(d.pic, 10, 100, lit);
+    }
+}
+
+TEST(Shading, FinalFogOnSurfacesAndOnBackgroundOfOccupiedTilesOnly) {
+    Light L;
+    const double n[3] = {0, 0, 1};
+    const double col[3] = {0.5, 0.5, 0.5}, fogc[3] = {1, 0, 0}, bk[3] = {0.2, 0.3, 0.4};
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        Header h = header();
+        h.bkgnd = "0.2 0.3 0.4";
+        DrawScene d{h};
+        qv::Fogcom& f = d.s().fogcom;
+        f.fogtype = type;
+        f.fogden = 0.5f;
+        f.fogbackz = -128;
+        f.fogfrontz = 128;
+        f.fogrgb[0] = 1;  // unlike a scene's fog, not the background: the background's fog shows
+        f.fogrgb[1] = f.fogrgb[2] = 0;
+        d.sphere(64.5f, 64.5f, 0, 20, {0.5f, 0.5f, 0.5f});
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        auto frac = [&](double fz) {
+            double v = type == 0 ? 0.5 * fz / 256 : 1 - std::exp(-0.5 * fz / 256);
+            return std::min(1.0, std::max(0.0, v));
+        };
+        double lit[3], v[3];
+        L.plain_lit(n, col, lit);
+        double fr = frac(128 - 20);
+        for (int c = 0; c < 3; ++c) v[c] = (1 - fr) * lit[c] + fr * fogc[c];
+        expect_pixel(d.pic, 64, 64, v);
+        fr = frac(128 + 129);  // background at backclip
+        for (int c = 0; c < 3; ++c) v[c] = (1 - fr) * bk[c] + fr * fogc[c];
+        expect_pixel(d.pic, 64, 90, v);
+        expect_pixel(d.pic, 5, 5, bk);  // a tile no object reaches gets no fog
+    }
+}
+
+TEST(Shading, GlowLightOfEachAttenuationKind) {
+    struct G {
+        int kind;
+        float R;
+        double w;
+    } cases[] = {{3, 40, 0.5}, {3, 10, 0}, {2, 40, 1 / 1.5}, {1, 40, 1 / 2.25}, {0, 10, 0.25}, {0, 40, 1}};
+    Light L;
+    const double n[3] = {0, 0, 1};
+    const double col[3] = {0.5, 0.5, 0.5}, gc[3] = {1, 0.5, 0.25};
+    double lit[3];
+    L.plain_lit(n, col, lit);
+    for (const G& g : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << g.kind << " R " << g.R);
+        DrawScene d{header()};
+        d.triangle({-10, -10, 0, 300, -10, 0, -10, 300, 0}, {0.5f, 0.5f, 0.5f});
+        d.glow(64.5f, 64.5f, 20, g.R, 0.4f, g.kind, 5, {1, 0.5f, 0.25f});  // 20 above the point
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        // Straight above: gd = 1, mirror cosine 1, highlight speclr.
+        double v[3];
+        for (int c = 0; c < 3; ++c) v[c] = (1 - 0.4) * lit[c] + (col[c] + 0.25) * g.w * gc[c];
+        expect_pixel(d.pic, 64, 64, v);
+    }
+}
+
+TEST(Shading, MaterialFrontClipOpensASphereOnItsBackFace) {
+    for (bool clip : {true, false}) {
+        SCOPED_TRACE(clip);
+        DrawScene d{header()};
+        DrawScene::Mat m;
+        m.phong = 10;
+        m.spec = 0;
+        m.backface = true;
+        m.back[1] = 1;
+        m.clip = clip;
+        m.frontclip = 10;
+        d.material(m);
+        d.sphere(64.5f, 64.5f, 0, 30, {1, 0, 0}, d.in_material(1, m));
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        // Without highlights the diffuse share is 1 - 0.25 of 1 - 0.5:
+        // straight on, LIT = (0.1875 + 0.25 + 0.5625) col = col.
+        const double green[3] = {0, 1, 0}, red[3] = {1, 0, 0};
+        expect_pixel(d.pic, 64, 64, clip ? green : red);
+        // At dx = 29 the near side (z = 7.68) is inside the slab.
+        const double nz = std::sqrt(900.0 - 841.0) / 30;
+        const double v = nz * 0.125 * 1.5 + 0.25 + nz * 0.375 * 1.5;
+        const double rim[3] = {v, 0, 0};
+        expect_pixel(d.pic, 93, 64, rim);
+    }
+}
+
+TEST(Shading, SurfaceAndRibbonTrianglesBlendTheirNormals) {
+    Light L;
+    L.src[0] = L.src[1] = L.src[2] = 1 / std::sqrt(3.0);
+    const double col[3] = {0.7, 0.7, 0.7};
+    auto unit = [](double x, double y, double z, double* n) {
+        const double l = std::sqrt(x * x + y * y + z * z);
+        n[0] = x / l, n[1] = y / l, n[2] = z / l;
+    };
+    // At the pixel (35.5, 60.5) of the triangle (10,10) (110,10) (10,110):
+    // a = 0.255, b = 0.505.
+    const double a = 0.255, b = 0.505;
+    {
+        DrawScene d{header("1 -1 1")};
+        d.triangle({10, 10, 0, 110, 10, 0, 10, 110, 0}, {0.7f, 0.7f, 0.7f}, qv::SURFACE);
+        d.attach(7, {0, 0, 1, 1, 0, 1, 0, 1, 1});
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        double n[3], lit[3];
+        unit(a, b, 1, n);
+        L.plain_lit(n, col, lit);
+        expect_pixel(d.pic, 35, 60, lit);
+        unit(a + 0.01, b, 1, n);  // one pixel to the right
+        L.plain_lit(n, col, lit);
+        expect_pixel(d.pic, 36, 60, lit);
+    }
+    {
+        DrawScene d{header("1 -1 1")};
+        // Neighbours off in a corner: z = 0.5 (x - 115) and z = 0.5 (y - 115).
+        d.triangle({115, 115, 0, 127, 115, 6, 115, 127, 0}, {0.7f, 0.7f, 0.7f});
+        d.triangle({10, 10, 0, 110, 10, 0, 10, 110, 0}, {0.7f, 0.7f, 0.7f}, qv::RIBBON);
+        d.triangle({115, 115, -1, 127, 115, -1, 115, 127, 5}, {0.7f, 0.7f, 0.7f});
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        // Q0 = (-0.5, 0, 1), Q1 = (0, 0, 1), Q2 = (0, -0.5, 1).
+        double n[3], lit[3];
+        unit(-0.5 + a * 0.5 + b * 0.5, -0.5 * b, 1, n);
+        L.plain_lit(n, col, lit);
+        expect_pixel(d.pic, 35, 60, lit);
+    }
+}
+
+TEST(Shading, ClarityFromAVertexTransparencyRecordOnASphere) {
+    // A sphere's vertex-transparency record gives it the first value as its
+    // clarity, also past a vertex-colour record standing between them.
+    for (bool colours : {false, true}) {
+        SCOPED_TRACE(colours);
+        Header h = header();
+        h.scheme = "0";
+        h.bkgnd = "0.2 0.4 0.6";
+        DrawScene d{h};
+        d.sphere(64.5f, 64.5f, 0, 20, {0.6f, 0.3f, 0.9f}, qv::TRANSP | qv::VTRANSP);
+        if (colours) d.s().store.type[++d.s().store.nobj] = 17;  // a sphere's colour record holds no words
+        if (colours) d.s().store.list[d.s().store.nobj] = d.s().store.ndet;
+        d.attach(18, {0.5f, 0.9f, 0.9f});
+        d.s().counters.nvtrans = 1;
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        Light L;
+        const double n[3] = {0, 0, 1}, col[3] = {0.6, 0.3, 0.9}, bk[3] = {0.2, 0.4, 0.6};
+        const double o = opacity(0.5, 1);
+        double lit[3];
+        L.plain_lit(n, col, lit, o);
+        for (int c = 0; c < 3; ++c) lit[c] += (1 - o) * bk[c];
+        expect_pixel(d.pic, 64, 64, lit);
+        EXPECT_EQ(d.pic.alpha_at(64, 64), static_cast<int>(255 * o));
+    }
+}
+
+TEST(Shading, MaterialDrawsWhenTheHeaderLeavesNoDiffuseShare) {
+    Header h = header();
+    h.ambien = "0.5";
+    h.speclr = "0.5";
+    DrawScene d{h};
+    DrawScene::Mat m;
+    m.phong = 10;
+    m.spec = 0.2f;
+    d.material(m);
+    d.sphere(64.5f, 64.5f, 0, 20, {0.5f, 0.25f, 1}, d.in_material(1, m));
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    // Diffuse share 1 - 0.2 - 0.5 = 0.3: LIT = (0.25 + 0.75) 0.3 col + 0.5 col + 0.2.
+    const double v[3] = {0.8 * 0.5 + 0.2, 0.8 * 0.25 + 0.2, 0.8 + 0.2};
+    expect_pixel(d.pic, 64, 64, v);
+}
+
+TEST(Shading, CoincidentSurfacesShowTheFirstInTheList) {
+    // Two triangles in one plane share the diagonal x = y, which runs
+    // through pixel centres: those pixels are inside both, and the first
+    // in the list (the first stored, for two equal keys) wins.
+    Header h = header();
+    h.iphong = "0";  // no highlights: pure colours
+    for (bool swap : {false, true}) {
+        DrawScene d{h};
+        auto upper = [&] { d.triangle({0, 0, 0, 128, 0, 0, 128, 128, 0}, {1, 0, 0}); };
+        auto lower = [&] { d.triangle({0, 0, 0, 128, 128, 0, 0, 128, 0}, {0, 1, 0}); };
+        if (swap) {
+            lower();
+            upper();
+        } else {
+            upper();
+            lower();
+        }
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        EXPECT_GT(d.pic.at(40, 20, 0), 0);
+        EXPECT_GT(d.pic.at(20, 40, 1), 0);
+        EXPECT_GT(d.pic.at(30, 30, swap ? 1 : 0), 0);
+        EXPECT_EQ(d.pic.at(30, 30, swap ? 0 : 1), 0);
+    }
+}
+
+TEST(Shading, HiddenTrianglesAreNeverSeen) {
+    Header h = header();
+    h.iphong = "0";
+    DrawScene d{h};
+    d.triangle({0, 0, 10, 128, 0, 10, 0, 128, 10}, {1, 1, 1}, qv::HIDDEN);
+    d.s().counters.nhidden = 1;
+    d.sphere(40.5f, 40.5f, 0, 20, {0, 1, 0});
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    EXPECT_EQ(d.pic.at(40, 40, 0), 0);
+    EXPECT_GT(d.pic.at(40, 40, 1), 0);
+    EXPECT_EQ(d.pic.at(5, 100, 0), 0);
+}
+
+TEST(Shading, ConsistencyChecksOfAttachedRecords) {
+    struct C {
+        const char* msg;
+        void (*make)(DrawScene&);
+    } cases[] = {
+        {"lost vertex colors", [](DrawScene& d) { d.sphere(64.5f, 64.5f, 0, 20, {1, 1, 1}); d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {1, 1, 1}, qv::VCOLOR); }},
+        {"lost vertex transp", [](DrawScene& d) { d.sphere(64.5f, 64.5f, 0, 20, {1, 1, 1}, qv::TRANSP | qv::VTRANSP); d.s().counters.nvtrans = 1; }},
+        {"lost normals", [](DrawScene& d) { d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {1, 1, 1}, qv::SURFACE); }},
+        {"lost material definition", [](DrawScene& d) { d.sphere(64.5f, 64.5f, 0, 20, {1, 1, 1}, qv::INMAT); }},
+        {"illegal transp", [](DrawScene& d) { d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {1, 1, 1}, qv::TRANSP | qv::VTRANSP); d.attach(18, {1.5f, 1.5f, 1.5f}); d.s().counters.nvtrans = 1; }},
+    };
+    for (const C& c : cases) {
+        DrawScene d{header()};
+        c.make(d);
+        EXPECT_EQ(d.draw(), -1);
+        EXPECT_EQ(d.last_err_line(), std::string(" ERROR >>>>>> ") + c.msg);
+    }
+}
