@@ -2,6 +2,7 @@
 // far side) and the image-space test around it with its bounding checks,
 // material clipping and axial fraction.  Reads the cylinder's words;
 // writes nothing but its result.
+#include <algorithm>
 #include <cmath>
 
 #include "draw/hits.h"
@@ -84,7 +85,7 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
 Probe cylinder_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
     const float* d = st.store.det(n);
     const float x1 = d[0], y1 = d[1], z1 = d[2], r = d[3], x2 = d[4], y2 = d[5], z2 = d[6];
-    if (std::fmax(z1 + r, z2 + r) <= zbest) return Probe::stop;
+    if (std::max(z1 + r, z2 + r) <= zbest) return Probe::stop;
     // Distance of the pixel centre from the projected axis.
     float d2 = 0;
     if (!(x1 == x2 && y1 == y2)) {

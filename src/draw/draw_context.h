@@ -1,9 +1,10 @@
 // Everything one drawing worker needs for a tile: the tile buffers, the
 // layer record of the current pixel (with the interpolation weights of its
-// surfaces) and its own shadow-range maxima.  A tile's drawing writes
+// surfaces), the packed candidate lists and its own shadow-range maxima.  A tile's drawing writes
 // nothing else, so tiles can be drawn side by side.
 #pragma once
 
+#include "draw/candidates.h"
 #include "driver/run_state.h"
 
 namespace qv {
@@ -31,6 +32,9 @@ struct DrawContext {
     float tilebuf[3 * TILEPIX];
     float alphabuf[TILEPIX];
     Layers trans;
+    Candidate cand[MAXPACK];  // the current tile's list, packed
+    int npack = 0;
+    ShadowCache shadows;
     int nsxover = 0;
     int nsyover = 0;
 

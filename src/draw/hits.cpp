@@ -2,6 +2,7 @@
 // interpolation weights), spheres, planes and quadrics at one pixel, and
 // the material clipping slab.  Read the candidate's image-space words (and
 // its neighbours' for smooth normals); write nothing but their result.
+#include <algorithm>
 #include <cmath>
 
 #include "draw/hits.h"
@@ -41,7 +42,7 @@ bool weights(const float* d, float xp, float yp, Weights& w) {
 Probe triangle_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
     const Store& s = st.store;
     const float* d = s.det(n);
-    if (std::fmax(std::fmax(d[2], d[5]), d[8]) <= zbest) return Probe::stop;
+    if (std::max(std::max(d[2], d[5]), d[8]) <= zbest) return Probe::stop;
     const float kx = d[9], ky = d[10], k0 = d[11];
     if (d[12] == 0) return Probe::skip;
     if (std::fabs(kx) + std::fabs(ky) + std::fabs(k0) > 100000) return Probe::skip;  // seen edge-on

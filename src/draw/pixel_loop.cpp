@@ -16,55 +16,72 @@ namespace qv {
 
 namespace {
 
-// The visibility search of one pixel over the candidates kshort[k1..k2].
-void search_pixel(const RunState& st, Layers& t, int k1, int k2, float xp, float yp) {
+// Tests object n at the pixel and takes a hit into the layers; false when
+// the walk ends here.
+inline bool visit(const RunState& st, Layers& t, int n, float xp, float yp, float& zbest) {
     const Store& s = st.store;
-    const int32_t* kshort = &st.bins.kshort[0];
+    const int flag = s.flag[n];
+    HitOut h;
+    Probe p;
+    switch (s.type[n]) {
+        case 1:
+            p = triangle_hit(st, n, flag, xp, yp, zbest, h);
+            break;
+        case 2:
+            p = sphere_hit(st, n, flag, xp, yp, zbest, h);
+            break;
+        case 3:
+            p = cylinder_hit(st, n, flag, xp, yp, zbest, h);
+            break;
+        case 6:
+            p = plane_hit(st, n, xp, yp, zbest, h);
+            break;
+        case 14:
+            p = quadric_hit(st, n, flag, xp, yp, zbest, h);
+            break;
+        default:
+            draw_assert(st, false, "crash 240");
+            return false;
+    }
+    if (p == Probe::stop) return false;
+    if (p == Probe::skip) return true;
+    if (t.ntransp > 0) {
+        zbest = rank(st, t, n, h.z, h.norm, h.w);
+    } else {
+        zbest = h.z;
+        t.ilayer[0] = n;
+        t.nlayer[0][0] = h.norm[0];
+        t.nlayer[0][1] = h.norm[1];
+        t.nlayer[0][2] = h.norm[2];
+        t.w[0] = h.w;
+    }
+    return true;
+}
+
+// The visibility search of one pixel over the candidates kshort[k1..k2],
+// the first npack of them packed in the context.
+void search_pixel(const RunState& st, DrawContext& ctx, int k1, int k2, float xp, float yp) {
+    Layers& t = ctx.trans;
     const float backclip = st.niceties.backclip;
     reset_layers(t, backclip);
     float zbest = backclip;  // nothing at or behind the back limit is seen
-    const bool layered = t.ntransp > 0;
-    const bool hidden = st.counters.nhidden > 0;
-    HitOut h;
-    for (int k = k1; k <= k2; ++k) {
-        const int n = kshort[k];
-        const int flag = s.flag[n];
-        if (hidden && (flag & HIDDEN)) continue;
-        Probe p;
-        switch (s.type[n]) {
-            case 1:
-                p = triangle_hit(st, n, flag, xp, yp, zbest, h);
-                break;
-            case 2:
-                p = sphere_hit(st, n, flag, xp, yp, zbest, h);
-                break;
-            case 3:
-                p = cylinder_hit(st, n, flag, xp, yp, zbest, h);
-                break;
-            case 6:
-                p = plane_hit(st, n, xp, yp, zbest, h);
-                break;
-            case 14:
-                p = quadric_hit(st, n, flag, xp, yp, zbest, h);
-                break;
-            default:
-                draw_assert(st, false, "crash 240");
-                return;
-        }
-        if (p == Probe::stop) break;
-        if (p == Probe::skip) continue;
-        if (layered) {
-            zbest = rank(st, t, n, h.z, h.norm, h.w);
-        } else {
-            zbest = h.z;
-            t.ilayer[0] = n;
-            t.nlayer[0][0] = h.norm[0];
-            t.nlayer[0][1] = h.norm[1];
-            t.nlayer[0][2] = h.norm[2];
-            t.w[0] = h.w;
+    bool walking = true;
+    for (int c = 0; c < ctx.npack && walking; ++c) {
+        const Candidate& e = ctx.cand[c];
+        if (e.stop <= zbest) walking = false;
+        else if (xp >= e.xlo && xp <= e.xhi && yp >= e.ylo && yp <= e.yhi)
+            walking = visit(st, t, e.n, xp, yp, zbest);
+    }
+    if (walking) {
+        const Store& s = st.store;
+        const bool hidden = st.counters.nhidden > 0;
+        for (int k = k1 + ctx.npack; k <= k2; ++k) {
+            const int n = st.bins.kshort[static_cast<size_t>(k)];
+            if (hidden && (s.flag[n] & HIDDEN)) continue;
+            if (!visit(st, t, n, xp, yp, zbest)) break;
         }
     }
-    if (!layered && t.ilayer[0] != 0) t.zlayer[0] = zbest;
+    if (t.ntransp == 0 && t.ilayer[0] != 0) t.zlayer[0] = zbest;
 }
 
 // Draws tile (ix, iy) into the context's tile buffers.
@@ -83,13 +100,15 @@ void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
     if (st.lists.kount[tile] == 0) return;  // no object reaches it: background, no fog
     ctx.trans.ntransp = st.counters.nvtrans + st.lists.ktrans[tile];
     const int k1 = st.bins.kstart[tile], k2 = st.bins.kstop[tile];
+    ctx.npack = std::min(k2 - k1 + 1, MAXPACK);
+    for (int c = 0; c < ctx.npack; ++c) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + c)], ctx.cand[c]);
     const float xoff = static_cast<float>((ix - 1) * r.npx) + 0.5f;
     const float yoff = static_cast<float>((iy - 1) * r.npy) + 0.5f;
     for (int j = 1; j <= r.npy; ++j) {
         const float yp = yoff + static_cast<float>(j - 1);
         for (int i = 1; i <= r.npx; ++i) {
             const float xp = static_cast<float>(i - 1) + xoff;
-            search_pixel(st, ctx.trans, k1, k2, xp, yp);
+            search_pixel(st, ctx, k1, k2, xp, yp);
             shade_pixel(st, ctx, i, j, xp, yp);
         }
     }

@@ -30,7 +30,7 @@ Cast caster_depth(const RunState& st, int q, float X, float Y, float ztop, float
     const float* d = st.store.sdt(q);
     switch (st.store.type[q]) {
         case 1: {
-            if (std::fmax(std::fmax(d[2], d[5]), d[8]) < ztop) return Cast::stop;
+            if (std::max(std::max(d[2], d[5]), d[8]) < ztop) return Cast::stop;
             const float kx = d[9], ky = d[10], k0 = d[11];
             if (d[12] == 0 || std::fabs(kx) + std::fabs(ky) + std::fabs(k0) > 100000) return Cast::skip;
             zs = kx * X + ky * Y + k0;
@@ -48,7 +48,7 @@ Cast caster_depth(const RunState& st, int q, float X, float Y, float ztop, float
         }
         case 3: {
             const float r = d[3];
-            if (std::fmax(d[2] + r, d[6] + r) < ztop) return Cast::stop;
+            if (std::max(d[2] + r, d[6] + r) < ztop) return Cast::stop;
             float ax, ay, az;
             if (!cyl1(st.store.flag[q], d[0], d[1], d[2], d[4], d[5], d[6], X, Y, zs, r, ax, ay, az))
                 return Cast::skip;
@@ -102,13 +102,30 @@ bool shadowed(const RunState& st, DrawContext& ctx, float xp, float yp, float zp
         return false;
     }
 
+    // Casters nearest the light first, through the packed entries of this
+    // shadow tile as far as they go, then the bare list.
     const Binning& b = st.bins;
-    const size_t tile = Lists::m(nsx, nsy);
+    const int tile = static_cast<int>(Lists::m(nsx, nsy));
+    const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
+    ShadowCache& sc = ctx.shadows;
+    const int slot = count > 0 ? sc.slot(tile) : 0;
+    Candidate* e = sc.e[slot];
+    int& filled = sc.filled[slot];
     float ztop = 2 * st.niceties.backclip;
     int caster = 0;
-    for (int k = b.mstart[tile], k2 = b.mstop[tile]; k <= k2; ++k) {
-        const int q = b.mshort[static_cast<size_t>(k)];
-        if ((st.store.flag[q] & TRANSP) && q != self) continue;  // clear objects cast no shadow
+    for (int idx = 0; idx < count; ++idx) {
+        int q;
+        if (idx < MAXPACK) {
+            if (idx == filled) pack_shadow(st, b.mshort[static_cast<size_t>(k1 + idx)], e[filled++]);
+            const Candidate& c = e[idx];
+            if (c.n < 0 && -c.n != self) continue;  // clear objects cast no shadow
+            if (c.stop < ztop) break;
+            if (X < c.xlo || X > c.xhi || Y < c.ylo || Y > c.yhi) continue;
+            q = c.n < 0 ? -c.n : c.n;
+        } else {
+            q = b.mshort[static_cast<size_t>(k1 + idx)];
+            if ((st.store.flag[q] & TRANSP) && q != self) continue;
+        }
         float zs;
         const Cast c = caster_depth(st, q, X, Y, ztop, zs);
         if (c == Cast::stop) break;

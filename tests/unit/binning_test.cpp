@@ -51,20 +51,24 @@ TEST(HeapSort, OrdersKeysAndKeepsItsOwnOrderOfTies) {
     EXPECT_EQ(one[1], 1);
     qv::hsortd(0, key, one);
 
+    // Many ties: the result equals the sift steps run on the index itself.
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> pick(0, 20);
-    std::vector<float> k(501);
+    const int n = 5000;
+    std::vector<float> k(n + 1);
     for (auto& v : k) v = static_cast<float>(pick(rng));
-    std::vector<int32_t> idx(501);
-    qv::hsortd(500, k.data(), idx.data());
-    std::vector<int> seen(501, 0);
-    for (int i = 1; i <= 500; ++i) {
-        ++seen[static_cast<size_t>(idx[static_cast<size_t>(i)])];
-        if (i > 1) {
-            EXPECT_LE(k[static_cast<size_t>(idx[static_cast<size_t>(i - 1)])], k[static_cast<size_t>(idx[static_cast<size_t>(i)])]);
-        }
+    std::vector<int32_t> idx(n + 1), ref(n + 1);
+    qv::hsortd(n, k.data(), idx.data());
+    for (int i = 1; i <= n; ++i) ref[static_cast<size_t>(i)] = i;
+    int l = n / 2 + 1, ir = n;
+    while (l > 1) qv::hsiftd(n, k.data(), ref.data(), --l, ir);
+    while (ir > 1) {
+        std::swap(ref[1], ref[static_cast<size_t>(ir)]);
+        qv::hsiftd(n, k.data(), ref.data(), l, --ir);
     }
-    for (int i = 1; i <= 500; ++i) EXPECT_EQ(seen[static_cast<size_t>(i)], 1);
+    EXPECT_EQ(idx, ref);
+    for (int i = 2; i <= n; ++i)
+        ASSERT_LE(k[static_cast<size_t>(idx[static_cast<size_t>(i - 1)])], k[static_cast<size_t>(idx[static_cast<size_t>(i)])]);
 }
 
 TEST(TileBinning, EmptySceneLaysOutEmptyLists) {

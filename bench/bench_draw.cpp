@@ -1,0 +1,236 @@
+// Benchmark of a whole run on a molecule-like scene: 100 000 atoms as
+// spheres and 110 000 bonds as flat-ended cylinders in a globular cluster
+// about 95 units across, shadows on, 64 x 64 tiles of 16 x 16 pixels in
+// scheme 4 (drawn 1536 x 1536, output 1024 x 1024).  Prints the wall time
+// of each phase and the peak memory.
+#include <sys/resource.h>
+
+#include <chrono>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/phases.h"
+#include "driver/run_state.h"
+#include "output/image_writer.h"
+#include "prepare/census.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+struct Atom {
+    float x, y, z, r, c[3];
+};
+struct Bond {
+    int a, b;
+};
+
+// A chain folded into a ball: a random walk of 1.5-unit steps that turns
+// back inward at the surface, with cross-links between near neighbours.
+void molecule(std::vector<Atom>& atoms, std::vector<Bond>& bonds) {
+    std::mt19937 rng(12345);
+    std::normal_distribution<float> g(0, 1);
+    std::uniform_real_distribution<float> u(0, 1);
+    const float R = 47.5f, step = 1.5f;
+    const float colours[4][3] = {{0.5f, 0.5f, 0.5f}, {0.2f, 0.3f, 1.0f}, {1.0f, 0.15f, 0.1f}, {1.0f, 0.85f, 0.2f}};
+    const float radii[4] = {0.7f, 0.65f, 0.6f, 0.9f};
+    float p[3] = {0, 0, 0};
+    float dir[3] = {1, 0, 0};
+    for (int i = 0; i < 100000; ++i) {
+        int e = u(rng) < 0.6f ? 0 : u(rng) < 0.5f ? 1 : u(rng) < 0.9f ? 2 : 3;
+        atoms.push_back({p[0], p[1], p[2], radii[e], {colours[e][0], colours[e][1], colours[e][2]}});
+        // Persistent direction with noise; inward when outside the ball.
+        for (float& d : dir) d += 0.9f * g(rng);
+        const float dist = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+        if (dist > R * (0.9f + 0.1f * u(rng)))
+            for (int k = 0; k < 3; ++k) dir[k] -= 1.5f * p[k] / dist;
+        const float l = std::sqrt(dir[0] * dir[0] + dir[1] * dir[1] + dir[2] * dir[2]);
+        for (int k = 0; k < 3; ++k) {
+            dir[k] /= l;
+            p[k] += step * dir[k];
+        }
+        if (i > 0) bonds.push_back({i - 1, i});
+    }
+    for (int i = 0; bonds.size() < 110000; i += 10) bonds.push_back({i, i + 3});
+}
+
+std::string scene_text(const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
+    std::string s =
+        "molecule benchmark\n64 64\n16 16\n4\n0 0 0\nT\n25\n0.15\n0.3\n0.3\n0\n1 1 1\n"
+        "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 100\n3\n*\n*\n*\n";
+    char line[200];
+    for (const Atom& a : atoms) {
+        std::snprintf(line, sizeof line, "2\n%.3f %.3f %.3f %.2f %.2f %.2f %.2f\n", a.x, a.y, a.z, a.r, a.c[0], a.c[1],
+                      a.c[2]);
+        s += line;
+    }
+    for (const Bond& b : bonds) {
+        const Atom &p = atoms[static_cast<size_t>(b.a)], &q = atoms[static_cast<size_t>(b.b)];
+        std::snprintf(line, sizeof line, "5\n%.3f %.3f %.3f 0.2 %.3f %.3f %.3f 0.2 0.8 0.8 0.8\n", p.x, p.y, p.z, q.x,
+                      q.y, q.z);
+        s += line;
+    }
+    return s;
+}
+
+// Stands in for the scene input while it is not there: stores the objects
+// as the record handlers would (identity rotation, tmat(4,4) = 100).
+void place(qv::RunState& st, const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
+    const qv::Matrices& m = st.matrices;
+    auto img = [&](float x, float y, float z, float* o, float* L) {
+        const float u = x / 100, v = -y / 100, w = z / 100;
+        o[0] = u * m.scale + m.xcent;
+        o[1] = v * m.scale + m.ycent;
+        o[2] = w * m.scale;
+        L[0] = (m.srot(1, 1) * u + m.srot(1, 2) * v + m.srot(1, 3) * w) * m.scale + m.sxcent;
+        L[1] = (m.srot(2, 1) * u + m.srot(2, 2) * v + m.srot(2, 3) * w) * m.scale + m.sycent;
+        L[2] = (m.srot(3, 1) * u + m.srot(3, 2) * v + m.srot(3, 3) * w) * m.scale;
+    };
+    qv::Store& s = st.store;
+    auto add = [&](int type, int flag, const float* d, int nd, const float* sd, int ns) {
+        int n = ++s.nobj;
+        s.type[n] = type;
+        s.flag[n] = flag;
+        s.list[n] = s.ndet;
+        s.mist[n] = s.mdet;
+        for (int k = 0; k < nd; ++k) s.detail[static_cast<size_t>(s.ndet + k)] = d[k];
+        for (int k = 0; k < ns; ++k) s.sdtail[static_cast<size_t>(s.mdet + k)] = sd[k];
+        s.ndet += nd;
+        s.mdet += ns;
+    };
+    for (const Atom& a : atoms) {
+        float d[7], L[4];
+        img(a.x, a.y, a.z, d, L);
+        d[3] = L[3] = a.r / 100 * m.scale;
+        for (int k = 0; k < 3; ++k) d[4 + k] = a.c[k];
+        add(2, 0, d, 7, L, 4);
+        qv::census(st, d[0] - d[3], d[0] + d[3], d[1] - d[3], d[1] + d[3]);
+        qv::shadow_census(st, L[0] - d[3], L[0] + d[3], L[1] - d[3], L[1] + d[3]);
+        ++st.counters.nsphere;
+    }
+    for (const Bond& b : bonds) {
+        const Atom &p = atoms[static_cast<size_t>(b.a)], &q = atoms[static_cast<size_t>(b.b)];
+        float d[11], L[8];
+        img(p.x, p.y, p.z, d, L);
+        img(q.x, q.y, q.z, d + 4, L + 4);
+        d[3] = d[7] = L[3] = L[7] = 0.2f / 100 * m.scale;
+        d[8] = d[9] = d[10] = 0.8f;
+        add(3, qv::FLATEND, d, 11, L, 8);
+        const float r = d[3];
+        qv::census(st, std::min(d[0] - r, d[4] - r), std::max(d[0] + r, d[4] + r), std::min(d[1] - r, d[5] - r),
+                   std::max(d[1] + r, d[5] + r));
+        qv::shadow_census(st, std::min(L[0] - r, L[4] - r), std::max(L[0] + r, L[4] + r),
+                          std::min(L[1] - r, L[5] - r), std::max(L[1] + r, L[5] + r));
+        ++st.counters.ncylind;
+    }
+}
+
+// Keeps every output row for the separate encoding measurement.
+struct Rows : qv::RowTap {
+    std::vector<std::vector<int16_t>> r, g, b;
+    void row(const unsigned char* rgb, const int16_t*, int w) override {
+        r.emplace_back(static_cast<size_t>(w));
+        g.emplace_back(static_cast<size_t>(w));
+        b.emplace_back(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x) {
+            r.back()[static_cast<size_t>(x)] = rgb[3 * x];
+            g.back()[static_cast<size_t>(x)] = rgb[3 * x + 1];
+            b.back()[static_cast<size_t>(x)] = rgb[3 * x + 2];
+        }
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<Atom> atoms;
+    std::vector<Bond> bonds;
+    molecule(atoms, bonds);
+    const std::string text = scene_text(atoms, bonds);
+    const char* out_path = argc > 1 ? argv[1] : nullptr;
+
+    qv::StringSink out, err;
+    auto st = std::make_unique<qv::RunState>(out, err, [](const char*) -> const char* { return nullptr; });
+    Rows rows;
+    st->writer.set_tap(&rows);
+    st->input.files[0].attach_memory(text.data(), text.size(), "(unnamed)");
+    double t_input = 0, t_bin = 0, t_loop = 0, t_jpeg = 0;
+    bool placed = false;
+    try {
+        qv::options_phase(*st, {});
+        qv::header_phase(*st);
+        auto t0 = Clock::now();
+        qv::object_input(*st);
+        if (st->store.nobj == 0) {
+            place(*st, atoms, bonds);
+            placed = true;
+        }
+        qv::end_of_input(*st);
+        auto t1 = Clock::now();
+        qv::tile_binning(*st);
+        qv::shadow_binning(*st);
+        auto t2 = Clock::now();
+        qv::pixel_loop(*st);
+        qv::finish_run(*st);
+        auto t3 = Clock::now();
+        t_input = seconds(t0, t1);
+        t_bin = seconds(t1, t2);
+        t_loop = seconds(t2, t3);
+    } catch (const qv::Stop& s) {
+        std::fprintf(stderr, "run stopped with status %d\n%s", s.status, err.text.c_str());
+        return 1;
+    }
+
+    // The encoding alone, on the same rows.
+    {
+        qv::StringSink o2, e2;
+        qv::ImageWriter w(o2, e2);
+        char words[4][qv::ImageWriter::WORDLEN];
+        std::memset(words, ' ', sizeof words);
+        w.option_pass(words);
+        char title[80];
+        std::memset(title, ' ', sizeof title);
+        auto t0 = Clock::now();
+        w.open(static_cast<int16_t>(rows.r[0].size()), static_cast<int16_t>(rows.r.size()), 0, 95);
+        w.comment(title);
+        for (size_t y = 0; y < rows.r.size(); ++y) w.row(rows.r[y].data(), rows.g[y].data(), rows.b[y].data(), nullptr);
+        w.finish();
+        t_jpeg = seconds(t0, Clock::now());
+    }
+    if (out_path) {
+        FILE* f = std::fopen(out_path, "wb");
+        if (f) {
+            std::fwrite(out.text.data(), 1, out.text.size(), f);
+            std::fclose(f);
+        }
+    }
+
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    float lo = 1e9f, hi = -1e9f;
+    for (const Atom& a : atoms) {
+        lo = std::min(lo, a.x);
+        hi = std::max(hi, a.x);
+    }
+    std::printf("cluster %.1f units across in x\n", hi - lo);
+    std::printf("scene: %zu atoms, %zu bonds, %d objects, %zu bytes of scene text%s\n", atoms.size(), bonds.size(),
+                st->store.nobj, text.size(), placed ? " (objects placed directly: no scene input)" : "");
+    std::printf("lists: knttot %d, mnttot %d; image %d x %d drawn, %d x %d output, %zu JPEG bytes\n", st->bins.knttot,
+                st->bins.mnttot, st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->options.outwid,
+                st->options.outhgt, out.text.size());
+    std::printf("input       %8.3f s\n", t_input);
+    std::printf("binning     %8.3f s\n", t_bin);
+    std::printf("pixel loop  %8.3f s (without encoding)\n", t_loop - t_jpeg);
+    std::printf("JPEG        %8.3f s\n", t_jpeg);
+    std::printf("whole run   %8.3f s\n", t_input + t_bin + t_loop);
+    std::printf("peak memory %8.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
+    return 0;
+}

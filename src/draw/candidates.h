@@ -1,0 +1,42 @@
+// Candidate lists packed for the walk of a pixel: for each list entry the
+// depth at which its test would end the walk and the box of pixel centres
+// outside which its test cannot find it, side by side in one small array.
+// A pixel then tests in full only the candidates whose box holds it; the
+// walk visits and stops exactly as it would on the bare list.
+#pragma once
+
+#include <cstdint>
+
+#include "driver/run_state.h"
+
+namespace qv {
+
+struct Candidate {
+    float stop;                // the walk ends here when stop <= zbest (image) or stop < ztop (light)
+    float xlo, xhi, ylo, yhi;  // pixel centres outside cannot hit
+    int32_t n;                 // object; in the light's view negative for a clear (TRANSP) object
+};
+
+constexpr int MAXPACK = 2048;  // packed entries of one list; the rest is walked bare
+
+// Entry for object n of an image tile list.
+void pack_image(const RunState& st, int n, Candidate& c);
+
+// Entry for object q of a shadow tile list.
+void pack_shadow(const RunState& st, int q, Candidate& c);
+
+// Shadow tile lists packed as far as walks have gone, for the few shadow
+// tiles that neighbouring pixels use.
+struct ShadowCache {
+    static constexpr int SLOTS = 4;
+    int tile[SLOTS] = {-1, -1, -1, -1};
+    int filled[SLOTS] = {0, 0, 0, 0};
+    long long age[SLOTS] = {0, 0, 0, 0};
+    long long clock = 0;
+    Candidate e[SLOTS][MAXPACK];
+
+    // The slot of shadow tile t, emptied when it is taken over.
+    int slot(int t);
+};
+
+}  // namespace qv
