@@ -71,7 +71,7 @@ void read_title(RunState& st) {
             if (line_read(f, line, 80) != ReadStatus::ok) {
                 ReadResult r;
                 r.status = ReadStatus::end;
-                read_fault(st.err, r, &f, "scene header (title)");
+                read_fault(st.err, r, &f, "scene header (title)", "(A80)", 5);
             }
         }
         pending = false;
@@ -106,7 +106,7 @@ void read_format_line(RunState& st, FormatEntry& e) {
     if (line_read(f, line, 80) != ReadStatus::ok) {
         ReadResult r;
         r.status = ReadStatus::end;
-        read_fault(st.err, r, &f, "scene header (format line)");
+        read_fault(st.err, r, &f, "scene header (format line)", "(A80)", 5);
     }
     int b = 0;
     while (b < 80 && line[b] == ' ') ++b;
