@@ -32,7 +32,7 @@ struct DrawContext {
     float tilebuf[3 * TILEPIX];
     float alphabuf[TILEPIX];
     Layers trans;
-    Candidate cand[MAXPACK];  // the current tile's list, packed
+    Candidate cand[MAXPACK];  // the current tile's list, packed as far as walks have gone
     int npack = 0;
     ShadowCache shadows;
     int nsxover = 0;

@@ -59,23 +59,27 @@ inline bool visit(const RunState& st, Layers& t, int n, float xp, float yp, floa
 }
 
 // The visibility search of one pixel over the candidates kshort[k1..k2],
-// the first npack of them packed in the context.
+// through their packed entries (packed as the walks first reach them) as
+// far as those go, then the bare list.
 void search_pixel(const RunState& st, DrawContext& ctx, int k1, int k2, float xp, float yp) {
     Layers& t = ctx.trans;
     const float backclip = st.niceties.backclip;
     reset_layers(t, backclip);
     float zbest = backclip;  // nothing at or behind the back limit is seen
-    bool walking = true;
-    for (int c = 0; c < ctx.npack && walking; ++c) {
+    const int count = k2 - k1 + 1;
+    const int npack = std::min(count, MAXPACK);
+    int c = 0;
+    for (; c < npack; ++c) {
+        if (c == ctx.npack) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + c)], ctx.cand[ctx.npack++]);
         const Candidate& e = ctx.cand[c];
-        if (e.stop <= zbest) walking = false;
-        else if (xp >= e.xlo && xp <= e.xhi && yp >= e.ylo && yp <= e.yhi)
-            walking = visit(st, t, e.n, xp, yp, zbest);
+        if (e.stop <= zbest) break;
+        if (xp < e.xlo || xp > e.xhi || yp < e.ylo || yp > e.yhi) continue;
+        if (!visit(st, t, e.n, xp, yp, zbest)) break;
     }
-    if (walking) {
+    if (c == MAXPACK) {
         const Store& s = st.store;
         const bool hidden = st.counters.nhidden > 0;
-        for (int k = k1 + ctx.npack; k <= k2; ++k) {
+        for (int k = k1 + MAXPACK; k <= k2; ++k) {
             const int n = st.bins.kshort[static_cast<size_t>(k)];
             if (hidden && (s.flag[n] & HIDDEN)) continue;
             if (!visit(st, t, n, xp, yp, zbest)) break;
@@ -100,8 +104,7 @@ void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
     if (st.lists.kount[tile] == 0) return;  // no object reaches it: background, no fog
     ctx.trans.ntransp = st.counters.nvtrans + st.lists.ktrans[tile];
     const int k1 = st.bins.kstart[tile], k2 = st.bins.kstop[tile];
-    ctx.npack = std::min(k2 - k1 + 1, MAXPACK);
-    for (int c = 0; c < ctx.npack; ++c) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + c)], ctx.cand[c]);
+    ctx.npack = 0;
     const float xoff = static_cast<float>((ix - 1) * r.npx) + 0.5f;
     const float yoff = static_cast<float>((iy - 1) * r.npy) + 0.5f;
     for (int j = 1; j <= r.npy; ++j) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 
 #include "driver/phases.h"
 #include "driver/run_state.h"
@@ -48,7 +49,21 @@ void solid_extent(int type, const float* w, float& xlo, float& xhi, float& ylo, 
     }
 }
 
+std::unique_ptr<TileSpan[]> span_table(RunState& st, int n) {
+    std::unique_ptr<TileSpan[]> t(new (std::nothrow) TileSpan[static_cast<size_t>(n) + 1]);
+    if (!t) {
+        st.err.put("\nMemory allocation error\n");
+        stop_run(-1);
+    }
+    return t;
+}
+
 namespace {
+
+TileSpan to_span(const TileRange& r) {
+    return TileSpan{static_cast<int16_t>(r.ilo), static_cast<int16_t>(r.ihi), static_cast<int16_t>(r.jlo),
+                    static_cast<int16_t>(r.jhi)};
+}
 
 // Types that never enter a tile list.
 bool is_attachment(int type) { return type == 7 || type == 8 || type == 13 || type == 17 || type == 18; }
@@ -63,18 +78,31 @@ void tile_binning(RunState& st) {
     const int nobj = s.nobj;
     const float farkey = st.matrices.scale + 1;
 
-    // Depth keys.
+    // Depth keys, and the tiles each object reaches (read here in store
+    // order rather than in the scattered order of the fill).  Every type
+    // with a key has a tile rule, so a type without one ("crash 80") stops
+    // the run here already, as "crash 60".
+    std::unique_ptr<TileSpan[]> span = span_table(st, nobj);
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.list[i];
         assert_that(st, k >= 0, "k<0");
         assert_that(st, k <= s.ndet, "k>=ndet");
         const int t = s.type[i];
-        if (is_solid(t))
+        TileRange tr{0, -1, 0, -1};
+        if (is_solid(t)) {
             b.ztemp[i] = solid_key(t, s.det(i));
-        else if (t == 6 || is_attachment(t))
+            float xlo, xhi, ylo, yhi;
+            solid_extent(t, s.det(i), xlo, xhi, ylo, yhi);
+            if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
+        } else if (t == 6) {
             b.ztemp[i] = farkey;
-        else
+            tr = TileRange{1, r.ntx, 1, r.nty};
+        } else if (is_attachment(t)) {
+            b.ztemp[i] = farkey;
+        } else {
             assert_that(st, false, "crash 60");
+        }
+        span[static_cast<size_t>(i)] = to_span(tr);
     }
     hsortd(nobj, b.ztemp.data(), b.zindex.data());
 
@@ -102,18 +130,8 @@ void tile_binning(RunState& st) {
         const int kd = s.list[ind];
         assert_that(st, kd >= 0, "k<0");
         assert_that(st, kd <= s.ndet, "k>=ndet");
-        const int t = s.type[ind];
-        TileRange tr;
-        if (t == 6) {
-            tr = TileRange{1, r.ntx, 1, r.nty};
-        } else if (is_solid(t)) {
-            float xlo, xhi, ylo, yhi;
-            solid_extent(t, s.det(ind), xlo, xhi, ylo, yhi);
-            if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, r.ntx, r.nty, tr)) continue;
-        } else {
-            assert_that(st, is_attachment(t), "crash 80");
-            continue;
-        }
+        const TileSpan tr = span[static_cast<size_t>(ind)];
+        if (tr.ilo == 0) continue;
         for (int j = tr.jlo; j <= tr.jhi; ++j)
             for (int i = tr.ilo; i <= tr.ihi; ++i) {
                 const size_t q = Lists::k(i, j);

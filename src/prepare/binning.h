@@ -3,7 +3,12 @@
 // in the image view (detail) and in the light's view (sdtail).
 #pragma once
 
+#include <cstdint>
+#include <memory>
+
 namespace qv {
+
+struct RunState;
 
 // Types whose first words describe a solid: triangle, sphere, cylinder,
 // quadric.
@@ -14,5 +19,15 @@ float solid_key(int type, const float* w);
 
 // The x and y range that the solid covers.
 void solid_extent(int type, const float* w, float& xlo, float& xhi, float& ylo, float& yhi);
+
+// The tiles an object reaches, kept from the key pass for the fill; ilo 0
+// when it reaches none.
+struct TileSpan {
+    int16_t ilo, ihi, jlo, jhi;
+};
+
+// One span per object slot 1..n for the duration of a binning pass; stops
+// the run when it cannot be had.
+std::unique_ptr<TileSpan[]> span_table(RunState& st, int n);
 
 }  // namespace qv

@@ -28,15 +28,25 @@ void shadow_binning(RunState& st) {
     const Raster& r = st.raster;
     const int nobj = s.nobj;
 
+    // Keys and shadow tiles in store order; a type without a shadow tile
+    // rule ("crash 180") has no key either and stops the run here.
+    std::unique_ptr<TileSpan[]> span = span_table(st, nobj);
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.mist[i];
         assert_that(st, k >= 0, "k.lt.0");
         assert_that(st, k <= s.mdet, "k.ge.mdet");
         const int t = s.type[i];
-        if (is_solid(t))
+        TileRange tr{0, -1, 0, -1};
+        if (is_solid(t)) {
             b.ztemp[i] = solid_key(t, s.sdt(i));
-        else
+            float xlo, xhi, ylo, yhi;
+            solid_extent(t, s.sdt(i), xlo, xhi, ylo, yhi);
+            if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, NSXMAX, NSYMAX, tr)) tr = TileRange{0, -1, 0, -1};
+        } else {
             assert_that(st, casts_nothing(t), "crash 160");
+        }
+        span[static_cast<size_t>(i)] = TileSpan{static_cast<int16_t>(tr.ilo), static_cast<int16_t>(tr.ihi),
+                                                static_cast<int16_t>(tr.jlo), static_cast<int16_t>(tr.jhi)};
     }
     hsortd(nobj, b.ztemp.data(), b.zindex.data());
 
@@ -62,15 +72,8 @@ void shadow_binning(RunState& st) {
         const int kd = s.mist[ind];
         assert_that(st, kd >= 0, "k.lt.0");
         assert_that(st, kd <= s.mdet, "k.ge.mdet");
-        const int t = s.type[ind];
-        if (!is_solid(t)) {
-            assert_that(st, casts_nothing(t), "crash 180");
-            continue;
-        }
-        float xlo, xhi, ylo, yhi;
-        solid_extent(t, s.sdt(ind), xlo, xhi, ylo, yhi);
-        TileRange tr;
-        if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, NSXMAX, NSYMAX, tr)) continue;
+        const TileSpan tr = span[static_cast<size_t>(ind)];
+        if (tr.ilo == 0) continue;
         for (int j = tr.jlo; j <= tr.jhi; ++j)
             for (int i = tr.ilo; i <= tr.ihi; ++i) {
                 const size_t q = Lists::m(i, j);

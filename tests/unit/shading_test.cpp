@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "draw/candidates.h"
 #include "draw_fixture.h"
 
 using namespace qvtest;
@@ -463,4 +464,27 @@ TEST(Shading, ConsistencyChecksOfAttachedRecords) {
         EXPECT_EQ(d.draw(), -1);
         EXPECT_EQ(d.last_err_line(), std::string(" ERROR >>>>>> ") + c.msg);
     }
+}
+
+TEST(Walk, ContinuesPastThePackedPartOfALongList) {
+    // More nearer candidates than the packed part holds, none of them at
+    // the pixel: the surface behind them is still found, in the image and
+    // in the light's view.
+    Light L;
+    L.src[0] = L.src[2] = 1 / std::sqrt(2.0);
+    const double col[3] = {0.8, 0.8, 0.8}, n[3] = {0, 0, 1};
+    double lit[3], shad[3];
+    L.plain(n, col, lit, shad);
+    Header h = header("1 0 1");
+    h.shadow = "T";
+    DrawScene d{h};
+    const float s50 = 50 / std::sqrt(2.0f);
+    for (int k = 0; k < qv::MAXPACK + 60; ++k) {
+        d.sphere(70.5f, 70.5f, 50, 1, {1, 1, 1});            // near the viewer, off the pixel
+        d.sphere(64.5f + s50, 69.5f, 30 + s50, 1, {1, 1, 1});  // near the light, off the point's line
+    }
+    d.sphere(64.5f, 64.5f, 0, 30, {0.8f, 0.8f, 0.8f});
+    d.sphere(94.5f, 64.5f, 60, 6, {1, 1, 1});  // the caster, behind the decoys in the light's list
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    expect_pixel(d.pic, 64, 64, shad);
 }
