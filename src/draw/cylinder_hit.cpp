@@ -86,6 +86,7 @@ Probe cylinder_hit(const RunState& st, int n, int flag, float xp, float yp, floa
     const float* d = st.store.det(n);
     const float x1 = d[0], y1 = d[1], z1 = d[2], r = d[3], x2 = d[4], y2 = d[5], z2 = d[6];
     if (std::max(z1 + r, z2 + r) <= zbest) return Probe::stop;
+    if (!(r > 0)) return Probe::skip;  // no radius: not seen, not even along its axis
     // Distance of the pixel centre from the projected axis.
     float d2 = 0;
     if (!(x1 == x2 && y1 == y2)) {

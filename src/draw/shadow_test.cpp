@@ -49,6 +49,7 @@ Cast caster_depth(const RunState& st, int q, float X, float Y, float ztop, float
         case 3: {
             const float r = d[3];
             if (std::max(d[2] + r, d[6] + r) < ztop) return Cast::stop;
+            if (!(r > 0)) return Cast::skip;
             float ax, ay, az;
             if (!cyl1(st.store.flag[q], d[0], d[1], d[2], d[4], d[5], d[6], X, Y, zs, r, ax, ay, az))
                 return Cast::skip;

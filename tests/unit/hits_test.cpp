@@ -169,3 +169,12 @@ TEST(Rank, SingleLayerTransparencyKeepsOneSurfacePerMaterial) {
     qv::rank(d.s(), t, f, 6, N, w);  // material of the second layer: replaces it
     EXPECT_EQ(slots(t), (V{{b, 8}, {f, 6}, {0, B}}));
 }
+
+TEST(CylinderHit, WithoutRadiusItIsNotSeenEvenOnItsAxis) {
+    // The axis runs along the row of pixel centres y = 40.5 and ends on one.
+    DrawScene d{Header()};
+    const float P1[3] = {20.5f, 40.5f, 0}, P2[3] = {60.5f, 40.5f, 0};
+    int n = d.cylinder(P1, P2, 0, {1, 1, 1});
+    qv::HitOut h;
+    for (float x : {20.5f, 30.5f, 60.5f}) EXPECT_EQ(qv::cylinder_hit(d.s(), n, 0, x, 40.5f, -100, h), qv::Probe::skip);
+}
