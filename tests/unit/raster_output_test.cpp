@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "draw/raster_output.h"
+#include "draw/shadow_test.h"
 #include "draw_fixture.h"
 
 using namespace qvtest;
@@ -147,4 +148,20 @@ TEST(EndOfRun, PointsOutsideTheShadowRasterAreLitAndRecorded) {
         EXPECT_EQ(d.s().draw.nsyover, row ? 367 : 0);
         EXPECT_NE(d.err.text.find(row ? "NSYMAX= 367" : "NSXMAX= 367"), std::string::npos) << d.err.text;
     }
+}
+
+TEST(EndOfRun, WhenBothShadowIndicesAreOutOfRangeOnlyTheRowIsRecorded) {
+    Header h;
+    h.source = "0 0 1";  // the light's view is the image view, shifted to the shadow centre
+    h.shadow = "T";
+    DrawScene d{h};
+    d.sphere(64, 64, 0, 4, {1, 1, 1});
+    ASSERT_EQ(d.draw(), 0);
+    auto ctx = std::make_unique<qv::DrawContext>();
+    // x = y = -5000: shadow index T(-2184 / 16 + 1) = -135, recorded as 496.
+    EXPECT_FALSE(qv::shadowed(d.s(), *ctx, -5000, -5000, 0, 1));
+    EXPECT_EQ(ctx->nsyover, 496);
+    EXPECT_EQ(ctx->nsxover, 0);
+    EXPECT_FALSE(qv::shadowed(d.s(), *ctx, -5000, 64, 0, 1));
+    EXPECT_EQ(ctx->nsxover, 496);
 }

@@ -488,3 +488,35 @@ TEST(Walk, ContinuesPastThePackedPartOfALongList) {
     ASSERT_EQ(d.draw(), 0) << d.err.text;
     expect_pixel(d.pic, 64, 64, shad);
 }
+
+TEST(Shading, WithoutPhongPowerOnlyMaterialsShine) {
+    // iphong 0: no highlights and phongcut 0; a material of Phong power 0
+    // shines with its full strength wherever the mirror cosine is >= 0.
+    Light L;
+    L.iphong = 0;
+    for (bool mat : {false, true}) {
+        SCOPED_TRACE(mat);
+        Header h = header();
+        h.iphong = "0";
+        DrawScene d{h};
+        DrawScene::Mat m;
+        m.spec = 0.3f;
+        if (mat) d.material(m);
+        d.sphere(64.5f, 64.5f, 0, 20, {0.5f, 0.5f, 0.5f}, mat ? d.in_material(1, m) : 0);
+        ASSERT_EQ(d.draw(), 0) << d.err.text;
+        const double n[3] = {0, 0, 1}, col[3] = {0.5, 0.5, 0.5};
+        double lit[3];
+        L.plain_lit(n, col, lit);
+        if (mat) {
+            // Diffuse share (1 - 0.3 - 0.25) / 0.5; highlights 0.25 * 0.3 + 0.75 * 0.3.
+            for (double& v : lit) v = (0.125 + 0.375) * 0.9 * 0.5 + 0.25 * 0.5 + 0.3;
+        }
+        expect_pixel(d.pic, 64, 64, lit);
+        // At dx = 16 the mirror cosines are 2 * 0.36 - 1 < 0: no highlight at all.
+        const double nz = 0.6, rim[3] = {0.8, 0, nz};
+        L.plain_lit(rim, col, lit);
+        if (mat)
+            for (double& v : lit) v = (nz * 0.125 + nz * 0.375) * 0.9 * 0.5 + 0.25 * 0.5;
+        expect_pixel(d.pic, 80, 64, lit);
+    }
+}
