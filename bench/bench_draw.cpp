@@ -2,7 +2,8 @@
 // spheres and 110 000 bonds as flat-ended cylinders in a globular cluster
 // about 95 units across, shadows on, 64 x 64 tiles of 16 x 16 pixels in
 // scheme 4 (drawn 1536 x 1536, output 1024 x 1024).  Prints the wall time
-// of each phase and the peak memory.
+// of each phase and the peak memory.  Usage: bench_draw [picture.jpg
+// [scene.qvn]].
 #include <sys/resource.h>
 
 #include <chrono>
@@ -155,7 +156,15 @@ int main(int argc, char** argv) {
     std::vector<Bond> bonds;
     molecule(atoms, bonds);
     const std::string text = scene_text(atoms, bonds);
-    const char* out_path = argc > 1 ? argv[1] : nullptr;
+    const char* out_path = argc > 1 ? argv[1] : nullptr;  // the picture, when given
+    if (argc > 2) {
+        // The scene itself, to run the program on it from the shell.
+        FILE* f = std::fopen(argv[2], "wb");
+        if (f) {
+            std::fwrite(text.data(), 1, text.size(), f);
+            std::fclose(f);
+        }
+    }
 
     qv::StringSink out, err;
     auto st = std::make_unique<qv::RunState>(out, err, [](const char*) -> const char* { return nullptr; });

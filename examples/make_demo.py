@@ -27,7 +27,7 @@ w("1 1.5 1.2")
 w("1 0 0 0")
 w(f"0 {c:.6f} {s:.6f} 0")
 w(f"0 {-s:.6f} {c:.6f} 0")
-w("0 0.4 0 9")
+w("0 0.1 0.3 9")
 w("3")
 w("*")
 w("*")
@@ -35,7 +35,7 @@ w("*")
 
 w("# fog that thickens with depth, in the background's colour")
 w("16")
-w("FOG 0 0 0 0.55")
+w("FOG 0 0 0 0.25")
 
 # The sheet: z = f(x, y) over a grid, written as a height field in the
 # scene's x-z plane (y up), with vertex normals and vertex colours.
@@ -111,5 +111,5 @@ w("2.2 0.2 0.6 0.45 0.85 0.05 0.15")
 # A warm glow light near the molecule.
 w("# a glow light under the molecule")
 w("13")
-w("-1.4 -1.2 -1.0 2.5 0.3 2 20 1 0.6 0.3")
+w("-1.4 -1.5 -1.0 1.5 0.5 1 20 1 0.55 0.2")
 print("\n".join(out))
