@@ -520,3 +520,42 @@ TEST(Shading, WithoutPhongPowerOnlyMaterialsShine) {
         expect_pixel(d.pic, 80, 64, lit);
     }
 }
+
+TEST(Shading, FogBetweenClearLayers) {
+    // Two clear spheres over the background with linear fog: the second
+    // layer is fogged over its distance behind the first, stretched by the
+    // share of the fog range in front of the first; then the final fog.
+    Header h = header();
+    h.scheme = "0";
+    DrawScene d{h};
+    qv::Fogcom& f = d.s().fogcom;
+    f.fogtype = 0;
+    f.fogden = 0.5f;
+    f.fogbackz = -128;
+    f.fogfrontz = 128;
+    f.fogrgb[0] = 1;
+    DrawScene::Mat m;
+    m.clarity = 0.5f;
+    m.spec = 0.25f;
+    m.phong = 25;
+    d.material(m);
+    d.sphere(64.5f, 64.5f, 20, 10, {0, 0, 1}, d.in_material(1, m));   // front at 30
+    d.sphere(64.5f, 64.5f, -20, 10, {0, 1, 0}, d.in_material(1, m));  // front at -10
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    Light L;
+    const double n[3] = {0, 0, 1}, blue[3] = {0, 0, 1}, green[3] = {0, 1, 0}, fogc[3] = {1, 0, 0};
+    const double o = opacity(0.5, 1);
+    double c0[3], c1[3];
+    L.plain_lit(n, blue, c0, o);
+    L.plain_lit(n, green, c1, o);
+    const double spec = 0.25, kb = 0.8 * std::sqrt(0.114) + 0.2, kg = 0.8 * std::sqrt(0.587) + 0.2;
+    const double f1 = 0.5 * (40 / (1 - 98.0 / 256)) / 256, f0 = 0.5 * 98 / 256;
+    double v[3];
+    for (int c = 0; c < 3; ++c) {
+        const double a = c0[c] - spec * kb + spec, b = c1[c] - spec * kg + spec;
+        const double back = (1 - f1) * b + f1 * fogc[c];
+        const double comp = a + (1 - o) * (back + (1 - o) * 0.0);
+        v[c] = (1 - f0) * comp + f0 * fogc[c];
+    }
+    expect_pixel(d.pic, 64, 64, v);
+}
