@@ -191,3 +191,22 @@ TEST(TileBinning, VerboseReportsTheTotals) {
     EXPECT_NE(d.err.text.find("\n knttot= 4 MAXSHR= 1000000\n"), std::string::npos) << d.err.text;
     EXPECT_NE(d.err.text.find("\n mnttot= 4 MAXSSL= 1000000\n"), std::string::npos) << d.err.text;
 }
+
+TEST(TileBinning, CountsTooLargeForThirtyTwoBitsStillOverflow) {
+    // Per-tile counts whose sum wraps in 32 bits (to a small value) must
+    // not pass for a short list that fits.
+    for (bool shadow : {false, true}) {
+        Header h;
+        h.shadow = shadow ? "T" : "F";
+        DrawScene d{h};
+        if (shadow) {
+            d.s().lists.mount[qv::Lists::m(1, 1)] = 2147483647;
+            d.s().lists.mount[qv::Lists::m(2, 1)] = 2;
+        } else {
+            d.s().lists.kount[qv::Lists::k(1, 1)] = 2147483647;
+            d.s().lists.kount[qv::Lists::k(2, 1)] = 2;
+        }
+        EXPECT_EQ(bin(d), -1);
+        EXPECT_EQ(d.last_err_line(), shadow ? " ERROR >>>>>> shadow short list overflow" : " ERROR >>>>>> short list overflow");
+    }
+}
