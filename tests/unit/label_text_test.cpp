@@ -112,6 +112,8 @@ struct StringCase {
     const char* line;
 };
 
+void PrintTo(const StringCase& c, std::ostream* os) { *os << c.text; }
+
 class LabelStrings : public ::testing::TestWithParam<StringCase> {};
 
 TEST_P(LabelStrings, CannotEndTheString) {
