@@ -116,11 +116,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
         } else {
             // Only four words can be held for the writer: a fifth is reported
             // the way the writer reports a word it does not know.
-            char shown[13];
-            std::snprintf(shown, sizeof shown, "%12.12s", std::string(w, W).c_str());
-            st.err.put(std::string("\n\n Unfamiliar switch: ") + shown + "\n");
-            st.err.put(" Usage: qvdraw [-quality xx] < infile.qvn > outfile.jpeg\n");
-            stop_run(-1);
+            ImageWriter::unfamiliar(st.err, w);
         }
     }
     if (o.wantlabels) lopen(st, o.labelfile);

@@ -190,7 +190,7 @@ Item scan_integer(Src& s, long lo, long hi, long& out) {
         if (had_lead) {
             // Re-derive the value from the kept digits (a count never drops).
             any = true;
-            for (int k = 0; k < unused.nd; ++k) {
+            for (int k = 0; k < unused.nd && !big; ++k) {
                 v = v * 10 + (unused.dig[k] - '0');
                 if (v > 4294967296L) big = true;
             }

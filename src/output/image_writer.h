@@ -1,6 +1,7 @@
 // The image writer: the only code that touches standard output.  Takes the
-// finished raster row by row and writes it as a progressive JPEG.  Its own
-// option pass examines the command-line words the options phase left over.
+// finished raster row by row and writes it as a progressive JPEG, or with
+// "-png" as a PNG.  Its own option pass examines the command-line words the
+// options phase left over.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,7 @@
 namespace qv {
 
 class Sink;
+class Encoder;
 
 // Sees every row exactly as the encoder gets it (tests capture pictures
 // through it).
@@ -48,23 +50,28 @@ public:
     int width() const { return xsize_; }
     int height() const { return ysize_; }
     void set_tap(RowTap* tap) { tap_ = tap; }
+    bool png() const { return png_; }
+    // The message for a word that is no switch, and the stop (status -1).
+    [[noreturn]] static void unfamiliar(Sink& err, const char* word64);
     // For tests: the row buffer allocation fails.
     void fail_allocation_for_test() { fail_alloc_ = true; }
 
     static constexpr const char* VERSION = "Quorvane V2.4g\n";  // 15 bytes, no terminating zero
+    static constexpr const char* USAGE = " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg\n";
 
 private:
     void need_mode();
-    struct Jpeg;
     Sink& out_;
     Sink& err_;
     int mode_ = -1;
     int quality_ = 95;
     int xsize_ = 0, ysize_ = 0;
     bool fail_alloc_ = false;
+    bool png_ = false;
+    bool alpha_ = false;
     RowTap* tap_ = nullptr;
-    unsigned char* pixels_ = nullptr;
-    std::unique_ptr<Jpeg> jpeg_;
+    unsigned char* pixels_ = nullptr;  // one packed RGB row, then one row of alpha
+    std::unique_ptr<Encoder> enc_;
 };
 
 }  // namespace qv

@@ -73,7 +73,7 @@ TEST(Raster, VerboseEchoAndAutotiling) {
 }
 
 TEST(Options, ValueWordsThatCannotBeReadReachTheWriter) {
-    const std::string usage = " Usage: qvdraw [-quality xx] < infile.qvn > outfile.jpeg";
+    const std::string usage = " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg";
     struct C {
         std::vector<std::string> args;
         std::string shown;

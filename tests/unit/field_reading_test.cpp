@@ -83,7 +83,7 @@ TEST(FreeRead, IntegerAndLogicalTargets) {
     FreeTarget t = FreeTarget::i(a);
     EXPECT_TRUE(free_read_text("-42", 3, &t, 1).ok());
     EXPECT_EQ(a, -42);
-    for (const char* bad : {"1.5", "1e3", "1+2", "99999999999"}) {
+    for (const char* bad : {"1.5", "1e3", "1+2", "99999999999", "7777777777777777777777777"}) {
         ReadResult r = free_read_text(bad, std::strlen(bad), &t, 1);
         EXPECT_STREQ(r.fault, "invalid integer") << bad;
     }

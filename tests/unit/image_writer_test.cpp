@@ -32,7 +32,7 @@ int stop_status(const std::function<void()>& f) {
     return 0;
 }
 
-const char* const USAGE = " Usage: qvdraw [-quality xx] < infile.qvn > outfile.jpeg\n";
+const char* const USAGE = " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg\n";
 
 }  // namespace
 

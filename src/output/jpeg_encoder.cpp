@@ -1,0 +1,129 @@
+// Progressive JPEG through libjpeg, streamed row by row to standard
+// output.  libjpeg's fatal errors come back here through setjmp and stop
+// the run with the library's message and its failure status.
+#include <csetjmp>
+#include <cstdlib>
+#include <string>
+
+extern "C" {
+#include <jpeglib.h>
+#include <jerror.h>
+}
+
+#include "driver/diagnostics.h"
+#include "output/encoder.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int LIBJPEG_FAILURE_STATUS = EXIT_FAILURE;
+constexpr size_t DEST_BUFSZ = 65536;
+
+struct ErrorManager {
+    jpeg_error_mgr pub;
+    std::jmp_buf jump;
+    Sink* err;
+};
+
+struct Destination {
+    jpeg_destination_mgr pub;
+    Sink* out;
+    JOCTET buf[DEST_BUFSZ];
+};
+
+void output_message(j_common_ptr cinfo) {
+    char text[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, text);
+    std::string line(text);
+    line += '\n';
+    reinterpret_cast<ErrorManager*>(cinfo->err)->err->put(line);
+}
+
+[[noreturn]] void error_exit(j_common_ptr cinfo) {
+    (*cinfo->err->output_message)(cinfo);
+    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+}
+
+void init_destination(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+    d->pub.next_output_byte = d->buf;
+    d->pub.free_in_buffer = DEST_BUFSZ;
+}
+
+boolean empty_output_buffer(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+    d->out->write(reinterpret_cast<const char*>(d->buf), DEST_BUFSZ);
+    d->pub.next_output_byte = d->buf;
+    d->pub.free_in_buffer = DEST_BUFSZ;
+    return TRUE;
+}
+
+void term_destination(j_compress_ptr cinfo) {
+    auto* d = reinterpret_cast<Destination*>(cinfo->dest);
+    size_t n = DEST_BUFSZ - d->pub.free_in_buffer;
+    if (n > 0) d->out->write(reinterpret_cast<const char*>(d->buf), n);
+    if (!d->out->flush()) ERREXIT(cinfo, JERR_FILE_WRITE);
+}
+
+class JpegEncoder : public Encoder {
+public:
+    JpegEncoder(Sink& out, Sink& err) {
+        dest_.out = &out;
+        jerr_.err = &err;
+    }
+    ~JpegEncoder() override {
+        if (created_) jpeg_destroy_compress(&cinfo_);
+    }
+
+    void start(int width, int height, bool, int quality) override {
+        cinfo_.err = jpeg_std_error(&jerr_.pub);
+        jerr_.pub.error_exit = error_exit;
+        jerr_.pub.output_message = output_message;
+        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        jpeg_create_compress(&cinfo_);
+        created_ = true;
+        dest_.pub.init_destination = init_destination;
+        dest_.pub.empty_output_buffer = empty_output_buffer;
+        dest_.pub.term_destination = term_destination;
+        cinfo_.dest = &dest_.pub;
+        cinfo_.image_width = static_cast<JDIMENSION>(width);
+        cinfo_.image_height = static_cast<JDIMENSION>(height);
+        cinfo_.input_components = 3;
+        cinfo_.in_color_space = JCS_RGB;
+        jpeg_set_defaults(&cinfo_);
+        jpeg_set_quality(&cinfo_, quality, TRUE);
+        cinfo_.dct_method = JDCT_FLOAT;
+        jpeg_simple_progression(&cinfo_);
+        jpeg_start_compress(&cinfo_, TRUE);
+    }
+
+    void comment(const char* version15, const char* title80) override {
+        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(version15), 15);
+        jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(title80), 80);
+    }
+
+    void row(unsigned char* rgb, unsigned char*) override {
+        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        JSAMPROW jpeg_row[1] = {rgb};
+        jpeg_write_scanlines(&cinfo_, jpeg_row, 1);
+    }
+
+    void finish() override {
+        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        jpeg_finish_compress(&cinfo_);
+    }
+
+private:
+    jpeg_compress_struct cinfo_;
+    ErrorManager jerr_;
+    Destination dest_;
+    bool created_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Encoder> make_jpeg_encoder(Sink& out, Sink& err) { return std::make_unique<JpegEncoder>(out, err); }
+
+}  // namespace qv
