@@ -3,6 +3,7 @@
 // text can close early.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,4 +154,48 @@ TEST(LabelText, LongestText) {
     std::string escaped;
     for (int k = 0; k < MAXLTEXT; ++k) escaped += "\\)";
     EXPECT_EQ(show(std::string(MAXLTEXT, ')')), Lines{"(" + escaped + ")         show"});
+}
+
+namespace {
+
+// Where PostScript ends a string that starts at line[0]: the index after
+// its closing parenthesis, or npos when the line ends inside it.
+size_t string_end(const std::string& line) {
+    int depth = 0;
+    for (size_t k = 0; k < line.size(); ++k) {
+        char c = line[k];
+        if (c == '\\') {
+            ++k;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (--depth == 0) return k + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+TEST(LabelText, NoTextEscapesItsStrings) {
+    // Texts made of the characters that matter, drawn by a fixed generator:
+    // every string must close on its own line and be followed by a show.
+    const char alphabet[] = "()\\_^{}nvbAax ";
+    const std::vector<std::string> after = {" show", " show RestoreFont", " Center  show", "  Right  show",
+                                            "         show"};
+    unsigned seed = 12345;
+    for (int n = 0; n < 20000; ++n) {
+        std::string t;
+        int len = 1 + static_cast<int>((seed = seed * 1103515245u + 12345u) >> 16) % 24;
+        for (int k = 0; k < len; ++k) t += alphabet[((seed = seed * 1103515245u + 12345u) >> 16) % 14];
+        while (!t.empty() && t.back() == ' ') t.pop_back();
+        for (const std::string& l : show(t, n % 3)) {
+            if (l.empty() || l[0] != '(') continue;
+            size_t e = string_end(l);
+            ASSERT_NE(e, std::string::npos) << "text [" << t << "] line [" << l << "]";
+            std::string rest = l.substr(e);
+            ASSERT_NE(std::find(after.begin(), after.end(), rest), after.end())
+                << "text [" << t << "] line [" << l << "]";
+        }
+    }
 }
