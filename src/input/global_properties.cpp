@@ -55,6 +55,7 @@ void rotation(RunState& st, InputFile& f, const char* line) {
     const ReadResult r = free_read(f, t, 9);
     if (r.status == ReadStatus::end) read_fault(st.err, r, &f, "ROTATION");
     if (!r.ok()) {
+        f.skip_line();  // the rest of the faulty line goes with it
         unrecognized(st, line);
         return;
     }
@@ -76,6 +77,7 @@ void translation(RunState& st, InputFile& f, const char* line) {
     const ReadResult r = free_read(f, t, 3);
     if (r.status == ReadStatus::end) read_fault(st.err, r, &f, "TRANSLATION");
     if (!r.ok()) {
+        f.skip_line();  // the rest of the faulty line goes with it
         unrecognized(st, line);
         return;
     }
