@@ -3,6 +3,8 @@
 // limit, and the closing of an included file at its end.
 #include "input/inclusion.h"
 
+#include <sys/stat.h>
+
 #include <string>
 
 #include "driver/run_state.h"
@@ -41,6 +43,14 @@ std::string library_dir(RunState& st) {
 
 void cannot_open(RunState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
 
+// A directory, FIFO or device is no scene file, compressed or not (the
+// decompressor would wait forever on a FIFO).  A missing file is left to
+// the decompressor, whose failure leaves an empty temporary file.
+bool refused_compressed(const std::string& name) {
+    struct stat sb;
+    return stat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode);
+}
+
 }  // namespace
 
 void include_file(RunState& st, const char* line80) {
@@ -54,7 +64,7 @@ void include_file(RunState& st, const char* line80) {
 
     if (ends_with(name, "Z") || ends_with(name, "gz")) {
         std::string tmp;
-        if (!decompress(name, st.env ? st.env("TMPDIR") : nullptr, tmp)) {
+        if (refused_compressed(name) || !decompress(name, st.env ? st.env("TMPDIR") : nullptr, tmp)) {
             cannot_open(st, name);
             return;
         }

@@ -113,7 +113,11 @@ TEST(Inclusion, CompressedFilesGoThroughATemporaryFile) {
     ASSERT_FALSE(packed.empty()) << "gzip is needed for this test";
     qvtest::Run run;
     const std::string odd = "we ird;$(touch PWNED) `touch PWNED2`.gz";
-    run.scene = Header().str() + "@model.gz\n@" + odd + "\n@-v.gz\n@broken.gz\n@missing.Z\n" + sphere;
+    const std::string fifo = tmp + "/pipe.gz";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    run.scene = Header().str() + "@model.gz\n@" + odd + "\n@-v.gz\n@broken.gz\n@missing.Z\n@" + fifo + "\n@" + tmp +
+                "/dir.gz\n" + sphere;
+    ASSERT_EQ(mkdir((tmp + "/dir.gz").c_str(), 0755), 0);
     run.files = {{"model.gz", packed}, {odd, packed}, {"-v.gz", packed}, {"broken.gz", "not compressed"}};
     run.env = {{"TMPDIR", tmp}};
     run.args = {"-debug"};
@@ -121,7 +125,8 @@ TEST(Inclusion, CompressedFilesGoThroughATemporaryFile) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has_lines(r, {"  + Opening input file model.gz", "  + Opening input file " + odd,
                               "  + Opening input file -v.gz", "  + Opening input file broken.gz",
-                              "  + Opening input file missing.Z"}));
+                              "  + Opening input file missing.Z", " >> Cannot open file " + fifo,
+                              " >> Cannot open file " + tmp + "/dir.gz"}));
     EXPECT_TRUE(has_block(r, {SEP, spheres_line(7), count("total objects     =", 7), SEP}));
     EXPECT_FALSE(r.exists("PWNED"));
     EXPECT_FALSE(r.exists("PWNED2"));
