@@ -154,6 +154,13 @@ TEST(InnerSurfaces, TransparentSphereAndFlatCylinderGetACopy) {
     EXPECT_EQ(s.st->counters.ntransp, 5);
     EXPECT_EQ(s.st->counters.nsphere, 2);
     EXPECT_EQ(s.st->counters.ncylind, 3);
+
+    // Without option 2 only the flat-ended cylinder gets its far side.
+    SceneState o(scene("8\n20 0.5 1 1 1 0.5 0 0 0 0\n2\n0 0 0 0.1 1 0 0\n5\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n"));
+    ASSERT_EQ(o.store().nobj, 4);
+    EXPECT_EQ(o.store().type[3], 3);
+    EXPECT_EQ(o.store().flag[4] & (INSIDE | FLATEND), INSIDE | FLATEND);
+    EXPECT_EQ(o.st->counters.ninside, 1);
 }
 
 TEST(Material, SolidColourReplacesTheRecordsAfterItsCheck) {
