@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "harness.h"
 #include "report.h"
@@ -19,14 +20,23 @@ const std::string sphere = "2\n0 0 0 0.1 1 1 1\n";
 
 std::string spheres_line(int n) { return count("spheres           =", n); }
 
-std::string make_dir() {
-    char t[] = "/tmp/qvdraw-inc-XXXXXX";
-    return mkdtemp(t) ? std::string(t) : std::string();
-}
+// A fresh directory, removed with everything in it when the test ends.
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/qvdraw-inc-XXXXXX";
+        if (mkdtemp(t)) path = t;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) std::filesystem::remove_all(path, ec);
+    }
+};
 
 // The bytes of text compressed by gzip.
 std::string gzipped(const std::string& text) {
-    const std::string d = make_dir();
+    TempDir td;
+    const std::string& d = td.path;
     spit(d + "/plain", text);
     std::string cmd = "gzip -n -c " + d + "/plain > " + d + "/packed";
     if (std::system(cmd.c_str()) != 0) return std::string();
@@ -52,7 +62,8 @@ std::vector<std::string> temporaries(const std::string& dir) {
 
 TEST(Inclusion, PlainSuffixedAndUnreadableNames) {
     // A directory is not a scene file, whatever its name.
-    const std::string dir = make_dir() + "/d.qvn";
+    TempDir td;
+    const std::string dir = td.path + "/d.qvn";
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     qvtest::Run run;
     run.scene = Header().str() +
@@ -74,7 +85,8 @@ TEST(Inclusion, PlainSuffixedAndUnreadableNames) {
 }
 
 TEST(Inclusion, LibraryDirectoryWhenTheNameIsNotFound) {
-    const std::string lib = make_dir();
+    TempDir td;
+    const std::string& lib = td.path;
     spit(lib + "/cube.qvn", sphere);
     spit(lib + "/ring.qvn", sphere + sphere);
     qvtest::Run run;
@@ -108,7 +120,8 @@ TEST(Inclusion, IncludedFileEndsAndReadingGoesOnBelow) {
 }
 
 TEST(Inclusion, CompressedFilesGoThroughATemporaryFile) {
-    const std::string tmp = make_dir();
+    TempDir td;
+    const std::string& tmp = td.path;
     const std::string packed = gzipped(sphere + sphere);
     ASSERT_FALSE(packed.empty()) << "gzip is needed for this test";
     qvtest::Run run;
