@@ -1,6 +1,5 @@
 // Global-property records: fog, the global clipping limits, and the view's
 // post-rotation and post-translation for everything read after them.
-#include <cstring>
 #include <string>
 
 #include "driver/run_state.h"
@@ -11,24 +10,16 @@ namespace qv {
 
 namespace {
 
-// The text after a keyword and its separator, up to position last.
-size_t values_from(int k, const char* kw, int last, const char*& from, const char* line) {
-    const int b = k + static_cast<int>(std::strlen(kw)) + 1;
-    from = line + (b < last ? b : last);
-    return b < last ? static_cast<size_t>(last - b) : 0;
-}
-
 void unrecognized(RunState& st, const char* line80) {
     fixed_line(st.err, ">> Unrecognized or incomplete GPROP option " + std::string(line80, 80));
 }
 
 void fog(RunState& st, const char* line, int k) {
     Fogcom& fc = st.fogcom;
-    const char* from;
-    const size_t len = values_from(k, "FOG", 74, from, line);
+    const OptionText v = values_after(line, k, "FOG", 74);
     FreeTarget t[4] = {FreeTarget::i(fc.fogtype), FreeTarget::r(fc.fogfront), FreeTarget::r(fc.fogback),
                        FreeTarget::r(fc.fogden)};
-    free_read_text(from, len, t, 4);  // a short or faulty line keeps what it set
+    free_read_text(v.text, v.len, t, 4);  // a short or faulty line keeps what it set
     for (int c = 0; c < 3; ++c) fc.fogrgb[c] = st.scene.bkgnd[c];
     chkrgb(st, fc.fogrgb[0], fc.fogrgb[1], fc.fogrgb[2], "invalid fog color");
     if (fc.fogtype != 1) fc.fogtype = 0;
@@ -36,11 +27,10 @@ void fog(RunState& st, const char* line, int k) {
 }
 
 void clip_limit(RunState& st, InputFile& f, const char* line, int k, const char* kw, float& limit) {
-    const char* from;
-    const size_t len = values_from(k, kw, 72, from, line);
+    const OptionText text = values_after(line, k, kw, 72);
     float v = 0;
     FreeTarget t = FreeTarget::r(v);
-    const ReadResult r = free_read_text(from, len, &t, 1);
+    const ReadResult r = free_read_text(text.text, text.len, &t, 1);
     if (!r.ok()) read_fault(st.err, r, &f, kw);
     limit = v * st.matrices.scale / st.matrices.tmat(4, 4);
 }

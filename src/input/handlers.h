@@ -55,6 +55,14 @@ inline float whole_number(float v) {
 int keyword_start(const char* line80);
 bool keyword_is(const char* line80, int k, const char* kw);
 
+// The values of such a line: from the character after the keyword and its
+// one separator up to position last (1-based, inclusive).
+struct OptionText {
+    const char* text;
+    unsigned long len;
+};
+OptionText values_after(const char* line80, int k, const char* kw, int last);
+
 // Which way vertex normals face, from their three view z components; the
 // z components may be adjusted (mixed signs).
 struct Facing {

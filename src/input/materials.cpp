@@ -1,6 +1,6 @@
 // Material records with their option lines, the end of a material block,
 // and the material state that the material step applies to new objects.
-#include <climits>
+// Also the keyword-line helpers that global properties share.
 #include <cstring>
 #include <string>
 
@@ -11,6 +11,7 @@
 
 namespace qv {
 
+// Keywords are matched in capitals exactly, from the first non-blank.
 int keyword_start(const char* line80) {
     for (int k = 0; k < 80; ++k)
         if (line80[k] != ' ') return k;
@@ -22,27 +23,20 @@ bool keyword_is(const char* line80, int k, const char* kw) {
     return k >= 0 && static_cast<size_t>(80 - k) >= n && std::memcmp(line80 + k, kw, n) == 0;
 }
 
-namespace {
-
-// Values of an option line: from the character after the keyword's
-// separator up to position 72.
-struct OptionValues {
-    const char* text;
-    size_t len;
-};
-
-OptionValues values_after(const char* line80, int k, const char* kw) {
+OptionText values_after(const char* line80, int k, const char* kw, int last) {
     const int from = k + static_cast<int>(std::strlen(kw)) + 1;
-    if (from >= 72) return {line80, 0};
-    return {line80 + from, static_cast<size_t>(72 - from)};
+    if (from >= last) return {line80, 0};
+    return {line80 + from, static_cast<unsigned long>(last - from)};
 }
+
+namespace {
 
 // Reads n reals of an option line; false when they run out.  A malformed
 // number ends the run through the reader.
 bool option_reals(RunState& st, InputFile& f, const char* line80, int k, const char* kw, float* const* out, int n) {
     FreeTarget t[5];
     for (int i = 0; i < n; ++i) t[i] = FreeTarget::r(*out[i]);
-    const OptionValues ov = values_after(line80, k, kw);
+    const OptionText ov = values_after(line80, k, kw, 72);
     const ReadResult r = free_read_text(ov.text, ov.len, t, n);
     if (r.status == ReadStatus::error) read_fault(st.err, r, &f, "MATERIAL option");
     return r.ok();
