@@ -21,17 +21,6 @@ const std::string sphere = "2\n0 0 0 0.1 1 1 1\n";
 std::string spheres_line(int n) { return count("spheres           =", n); }
 
 // A fresh directory, removed with everything in it when the test ends.
-struct TempDir {
-    std::string path;
-    TempDir() {
-        char t[] = "/tmp/qvdraw-inc-XXXXXX";
-        if (mkdtemp(t)) path = t;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) std::filesystem::remove_all(path, ec);
-    }
-};
 
 // The bytes of text compressed by gzip.
 std::string gzipped(const std::string& text) {
