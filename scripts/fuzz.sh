@@ -9,7 +9,7 @@ top=$(pwd)
 secs=${1:-60}
 shift || true
 targets=("$@")
-[ ${#targets[@]} -eq 0 ] && targets=(fuzz_free_read fuzz_fixed_read fuzz_run)
+[ ${#targets[@]} -eq 0 ] && targets=(fuzz_free_read fuzz_fixed_read fuzz_labels fuzz_run)
 CXX=clang++-14 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g" -DQV_FUZZ=ON -DQV_TESTS=OFF >/dev/null || exit 1
 cmake --build build-fuzz -j "$(nproc)" --target "${targets[@]}" >/dev/null || exit 1

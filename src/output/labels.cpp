@@ -1,17 +1,77 @@
-// The PostScript label writer.
+// The label file's life: opening it, the prologue with the background
+// adjustment, the trailer, and the close that checks every write and
+// removes the file of a scene without labels.
 #include "output/labels.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <string>
 
 #include "driver/run_state.h"
+#include "output/ps_line.h"
 
 namespace qv {
 
+namespace {
+
+void put(LabelWriter& lw, std::string_view text) { PsLine().add(text).write(*lw.sink); }
+
+void release(LabelWriter& lw) {
+    lw.sink.reset();
+    if (lw.fd >= 0) ::close(lw.fd);
+    lw.fd = -1;
+}
+
+const char* const fixed_prolog[] = {
+    "% ",
+    "% This should be dynamic, but how???",
+    "/FontHeight 30 def",
+    "/FontWidth  30 def",
+    "% ",
+    "/FontScale { FontSize mul scalefont } bind def",
+    "/Center {",
+    " dup stringwidth exch -2 div exch -2 div rmoveto",
+    " } bind def",
+    "/Right {",
+    " dup stringwidth exch -1 mul exch -1 mul rmoveto",
+    " } bind def",
+    "/Skip { stringwidth 1.1 mul rmoveto } bind def",
+    "/ShrinkFont {",
+    "  CurrentFont findfont CurrentSize 0.8 mul FontScale setfont",
+    " } bind def",
+    "/RestoreFont {",
+    "  CurrentFont findfont CurrentSize FontScale setfont",
+    " } bind def",
+    "/XYZmove { pop moveto } bind def",
+    "/XYZrmove { pop rmoveto } bind def",
+    "%",
+    "% Switch common fonts to iso-8859-1 encoding",
+    "%",
+    "/Latin1 {",
+    "  findfont dup length dict begin",
+    "    {1 index /FID ne {def} {pop pop} ifelse} forall",
+    "    /Encoding ISOLatin1Encoding def",
+    "    currentdict",
+    "  end",
+    "} def",
+};
+
+const char* const latin1_fonts[] = {
+    "Times-Roman", "Times-Bold",       "Times-Italic",          "Times-BoldItalic",  "Helvetica",
+    "Helvetica-Bold", "Helvetica-Narrow", "Helvetica-Narrow-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",
+};
+
+}  // namespace
+
+LabelWriter::LabelWriter() = default;
+LabelWriter::~LabelWriter() { release(*this); }
+
 void lopen(RunState& st, const char* name64) {
     LabelWriter& lw = st.labels;
+    release(lw);
     int n = 1;
     while (n < 64 && name64[n] != ' ') ++n;
     lw.name.assign(name64, static_cast<size_t>(n));
@@ -25,13 +85,78 @@ void lopen(RunState& st, const char* name64) {
 }
 
 void lsetup(RunState& st, float scale, float bkgnd[3], const char* title80) {
-    (void)st, (void)scale, (void)bkgnd, (void)title80;
+    LabelWriter& lw = st.labels;
+    if (!lw.sink) return;
+    lw.psscale = scale;
+    // Keep the background red off the ends of its range.
+    if (bkgnd[0] == 1.0f) bkgnd[0] = 0.99f;
+    if (bkgnd[0] == 0.0f) bkgnd[0] = 0.0001f;
+
+    const Options& o = st.options;
+    // A carriage return or form feed would end the comment line and let
+    // the rest of the title run as PostScript.
+    char title[80];
+    for (int k = 0; k < 80; ++k) title[k] = (title80[k] == '\r' || title80[k] == '\f') ? ' ' : title80[k];
+
+    put(lw, "%!PS-Adobe-3.0 EPSF-3.0");
+    put(lw, "%%Creator: Quorvane V2.5f    rendering program");
+    put(lw, "%%Title: " + std::string(title, 80));
+    put(lw, "%%Pages: 1");
+    put(lw, "%%BoundingBox: 0 0" + fmt_i(o.outwid, 6) + fmt_i(o.outhgt, 6));
+    put(lw, "%%DocumentFonts: (atend)");
+    put(lw, "%%EndComments");
+    put(lw, "%%BeginProlog");
+    put(lw, "% These are the only control parameters");
+    put(lw, "/FontSize " + ps_field(o.fontscale, 6, 3) + " def");
+    put(lw, "/UnitHeight " + fmt_i(o.outhgt / 2, 6) + " def");
+    put(lw, "/UnitWidth  " + fmt_i(o.outwid / 2, 6) + " def");
+    for (const char* l : fixed_prolog) put(lw, l);
+    for (const char* f : latin1_fonts) {
+        std::string slashed = std::string("/") + f;
+        slashed.resize(23, ' ');
+        put(lw, slashed + "dup Latin1 definefont pop");
+    }
+    put(lw, "% End Re-encoding");
+    put(lw, "%");
+    put(lw, "%%EndProlog");
+    put(lw, "%%BeginSetup");
+    put(lw, "gsave");
+    put(lw, "UnitWidth UnitHeight translate");
+    put(lw, fmt_f(std::sqrt(bkgnd[0]), 6, 3) + fmt_f(std::sqrt(bkgnd[1]), 6, 3) + fmt_f(std::sqrt(bkgnd[2]), 6, 3) +
+                " setrgbcolor");
+    put(lw, "UnitWidth -1 mul dup UnitHeight -1 mul newpath moveto");
+    put(lw, "UnitWidth UnitHeight -1 mul lineto UnitWidth UnitHeight lineto");
+    put(lw, "UnitHeight lineto closepath fill");
+    put(lw, "/CurrentFont /Times-Bold def /CurrentSize " + fmt_f(10.0, 6, 2) + " def RestoreFont");
+    put(lw, "/LabelStart gstate def");
+    put(lw, "%%Endsetup");
+    put(lw, "%%Page: 1 1");
 }
 
-void linp(RunState& st, InputFile& f, int kind, bool use_material, const float rgb[3]) {
-    (void)st, (void)f, (void)kind, (void)use_material, (void)rgb;
+void lclose(RunState& st, int nlabel) {
+    LabelWriter& lw = st.labels;
+    if (!lw.sink) return;
+    for (const char* l : {"%", "showpage", "%%Trailer", "%%DocumentFonts: Times-Bold", "%%EOF"}) put(lw, l);
+    bool written = lw.sink->flush();
+    struct stat opened;
+    bool regular = fstat(lw.fd, &opened) == 0 && S_ISREG(opened.st_mode);
+    lw.sink.reset();
+    if (::close(lw.fd) != 0) written = false;
+    lw.fd = -1;
+    if (nlabel == 0) {
+        // Remove only the file this run made: a name such as /dev/null that
+        // stands for something else, or that was replaced meanwhile, stays.
+        struct stat now;
+        if (regular && stat(lw.name.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
+            ::unlink(lw.name.c_str());
+        return;
+    }
+    if (!written) {
+        std::string field = lw.name;
+        field.resize(64, ' ');
+        fixed_line(st.err, ">>> Cannot write labels to " + field);
+        stop_run(-1);
+    }
 }
-
-void lclose(RunState& st, int nlabel) { (void)st, (void)nlabel; }
 
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The PostScript label writer: an EPS page of the picture's size holding
-// the scene's text labels at their projected positions.
+// the scene's text labels at their projected positions.  Owns the label
+// file from its opening in the options phase to its close at end of input.
 #pragma once
 
 #include <memory>
@@ -12,11 +13,16 @@ class InputFile;
 class Sink;
 
 struct LabelWriter {
+    LabelWriter();
+    ~LabelWriter();  // a run that stops early still releases the file
+    LabelWriter(const LabelWriter&) = delete;
+    LabelWriter& operator=(const LabelWriter&) = delete;
+
     int fd = -1;
-    std::unique_ptr<Sink> sink;  // the label file
+    std::unique_ptr<Sink> sink;  // the label file, while it is open
     std::string name;
-    int ialign = 0;         // 0 left, 1 centred, 2 right, 3 offset
-    float psscale = 0;      // output pixels per view unit
+    int ialign = 0;          // 0 left, 1 centred, 2 right, 3 offset
+    float psscale = 0;       // output pixels per view unit
     float fontsize = 10.0f;  // size of the latest font record
 };
 

@@ -33,6 +33,45 @@ bool tile_range(float xlo, float xhi, float ylo, float yhi, int npx, int npy, in
     return r.ilo <= r.ihi && r.jlo <= r.jhi;
 }
 
+namespace {
+
+inline float min2(float a, float b) { return b < a ? b : a; }
+inline float max2(float a, float b) { return b > a ? b : a; }
+
+// Triangle vertices at v[0..8], spheres and quadrics centre v[0..2] and
+// radius v[3], cylinders ends v[0..2], v[4..6] with radii v[3], v[7]: the
+// same layout in both views.
+bool extent(int type, const float* v, Extent& e) {
+    switch (type) {
+        case 1:
+            e.xlo = min2(min2(v[0], v[3]), v[6]);
+            e.xhi = max2(max2(v[0], v[3]), v[6]);
+            e.ylo = min2(min2(v[1], v[4]), v[7]);
+            e.yhi = max2(max2(v[1], v[4]), v[7]);
+            return true;
+        case 2:
+        case 14:
+            e.xlo = v[0] - v[3];
+            e.xhi = v[0] + v[3];
+            e.ylo = v[1] - v[3];
+            e.yhi = v[1] + v[3];
+            return true;
+        case 3:
+            e.xlo = min2(v[0] - v[3], v[4] - v[7]);
+            e.xhi = max2(v[0] + v[3], v[4] + v[7]);
+            e.ylo = min2(v[1] - v[3], v[5] - v[7]);
+            e.yhi = max2(v[1] + v[3], v[5] + v[7]);
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool image_extent(int type, const float* d, Extent& e) { return extent(type, d, e); }
+bool shadow_extent(int type, const float* sd, Extent& e) { return extent(type, sd, e); }
+
 void census(RunState& st, float xlo, float xhi, float ylo, float yhi) {
     TileRange t;
     if (!tile_range(xlo, xhi, ylo, yhi, st.raster.npx, st.raster.npy, st.raster.ntx, st.raster.nty, t)) return;

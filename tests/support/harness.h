@@ -11,8 +11,10 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -26,9 +28,26 @@ struct Run {
     std::map<std::string, std::string> files;  // files written into the working directory first
 };
 
+// The working directory of one run, removed with the last result that
+// refers to it (QV_KEEP_E2E=1 keeps it for a look).
+struct TempDir {
+    std::string path;
+    TempDir() {
+        char t[] = "/tmp/qvdraw-e2e-XXXXXX";
+        if (mkdtemp(t)) path = t;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty() && !std::getenv("QV_KEEP_E2E")) std::filesystem::remove_all(path, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+};
+
 struct Result {
     int status = -1;  // exit status as a shell sees it (0..255)
     std::string out, err, dir;
+    std::shared_ptr<TempDir> keep;
     std::vector<std::string> lines;  // standard error, line by line
     std::string file(const std::string& name) const {
         std::ifstream f(dir + "/" + name, std::ios::binary);
@@ -56,10 +75,9 @@ inline void spit(const std::string& path, const std::string& text) {
 
 inline Result run_qvdraw(const Run& r) {
     Result res;
-    char tmpl[] = "/tmp/qvdraw-e2e-XXXXXX";
-    char* d = mkdtemp(tmpl);
-    if (!d) return res;
-    res.dir = d;
+    res.keep = std::make_shared<TempDir>();
+    if (res.keep->path.empty()) return res;
+    res.dir = res.keep->path;
     for (const auto& f : r.files) spit(res.dir + "/" + f.first, f.second);
     spit(res.dir + "/.stdin", r.scene);
     pid_t pid = fork();

@@ -1,0 +1,52 @@
+// Allocation, material step, commit and reject of the object store.  Every
+// capacity is checked before anything of the new object is written.
+#include "input/store_ops.h"
+
+#include "driver/run_state.h"
+
+namespace qv {
+
+int allocate(RunState& st, int t, int flag0) {
+    Store& s = st.store;
+    const bool shadow = st.scene.shadow;
+    assert_that(st, kdet[t] + s.ndet <= MAXDET, "too many object details");
+    if (shadow) assert_that(st, sdet[t] + s.mdet <= MAXSDT, "too many shadow object details");
+    assert_that(st, s.nobj < MAXOBJ, "too many objects");
+    const int n = ++s.nobj;
+    s.type[n] = t;
+    s.flag[n] = flag0;
+    if (st.mat.matopen) s.flag[n] += st.counters.nmat * 65536;
+    s.list[n] = s.ndet;
+    if (shadow) s.mist[n] = s.mdet;
+    st.lists.curtrans = 0;
+    return n;
+}
+
+void material_step(RunState& st, int n, float rgb[3]) {
+    const MaterialState& m = st.mat;
+    if (!m.matopen) return;
+    int& f = st.store.flag[n];
+    f |= INMAT;
+    if (m.matclar > 0) {
+        f |= TRANSP;
+        if (m.matopt == 1.0f) f |= TRANSOPT1;
+        st.counters.ntransp += 1;
+        st.lists.curtrans = 1;
+    }
+    if (m.matcut) f |= MATCLIP;
+    if (m.matsolid)
+        for (int c = 0; c < 3; ++c) rgb[c] = m.solidrgb[c];
+}
+
+void commit(RunState& st, int t) {
+    st.store.ndet += kdet[t];
+    if (st.scene.shadow) st.store.mdet += sdet[t];
+}
+
+void reject(RunState& st, bool counted) {
+    if (counted) st.counters.nzclip += 1;
+    st.store.flag[st.store.nobj] = 0;
+    st.store.nobj -= 1;
+}
+
+}  // namespace qv

@@ -1,0 +1,157 @@
+// Planes (counted into every tile) and the three attachment records of the
+// solid before them: vertex normals with the facing test, vertex colours
+// and vertex transparencies.  They mark their parent's flag word.
+#include "driver/run_state.h"
+#include "input/handlers.h"
+#include "input/image_point.h"
+#include "input/store_ops.h"
+
+namespace qv {
+
+static_assert(kdet[6] == 7, "kdet(6).ne.7");
+
+namespace {
+
+// The parent of attachment record n: the object before it, passing over at
+// most two records of the types pass1 and pass2.
+int parent_of(const Store& s, int n, int pass1, int pass2) {
+    int p = n - 1;
+    for (int k = 0; k < 2 && p > 0 && (s.type[p] == pass1 || s.type[p] == pass2); ++k) --p;
+    return p;
+}
+
+// Attachments of a solid that depth clipping rejected go with it.
+bool parent_clipped(RunState& st) {
+    if (!st.mat.lastclip) return false;
+    reject(st, false);
+    return true;
+}
+
+}  // namespace
+
+void plane(RunState& st, const float* v) {
+    const int n = st.store.nobj;
+    chkrgb(st, v[9], v[10], v[11], "invalid triangle color");
+    float rgb[3] = {v[9], v[10], v[11]};
+    material_step(st, n, rgb);
+    ImagePoint p[3];
+    for (int k = 0; k < 3; ++k) p[k] = image_point(st, v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+    st.mat.lastclip = 0;
+
+    float* d = st.store.det(n);
+    planer(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y, p[2].Z, d[0], d[1], d[2], d[3]);
+    st.counters.nplane += 1;
+    d[4] = rgb[0];
+    d[5] = rgb[1];
+    d[6] = rgb[2];
+    commit(st, 6);
+
+    Lists& l = st.lists;
+    for (int j = 1; j <= st.raster.nty; ++j)
+        for (int i = 1; i <= st.raster.ntx; ++i) {
+            l.kount[Lists::k(i, j)] += 1;
+            l.ktrans[Lists::k(i, j)] += l.curtrans;
+        }
+}
+
+Facing facing(float z[3]) {
+    Facing f{false, false};
+    if (z[0] >= 0 && z[1] >= 0 && z[2] >= 0) return f;
+    if (z[0] <= 0 && z[1] <= 0 && z[2] <= 0) {
+        f.away = true;
+        return f;
+    }
+    if (z[0] + z[1] + z[2] < 0) {
+        for (int k = 0; k < 3; ++k) f.hidden = f.hidden || z[k] > 0.25f;
+        for (int k = 0; k < 3; ++k)
+            if (z[k] > 0) z[k] = 0;
+        f.away = true;
+    } else {
+        for (int k = 0; k < 3; ++k) f.hidden = f.hidden || z[k] < -0.25f;
+        for (int k = 0; k < 3; ++k)
+            if (z[k] < 0) z[k] = 0;
+    }
+    return f;
+}
+
+void normals(RunState& st, const float* v) {
+    if (parent_clipped(st)) return;
+    Store& s = st.store;
+    const int n = s.nobj;
+    const int parent = parent_of(s, n, 17, 18);
+    assert_that(st, s.type[parent] == 1, "orphan normals");
+
+    const Matrices& m = st.matrices;
+    float a[9];
+    for (int k = 0; k < 3; ++k) {
+        const float x = v[3 * k], y = v[3 * k + 1], z = v[3 * k + 2];
+        if (st.niceties.isolation == 0) {
+            float t[3];
+            for (int j = 1; j <= 3; ++j) t[j - 1] = x * m.tmat(1, j) + y * m.tmat(2, j) + z * m.tmat(3, j);
+            for (int i = 1; i <= 3; ++i)
+                a[3 * k + i - 1] = m.prot(i, 1) * t[0] + m.prot(i, 2) * t[1] + m.prot(i, 3) * t[2];
+        } else {
+            a[3 * k] = x;
+            a[3 * k + 1] = st.options.yflip ? -y : y;
+            a[3 * k + 2] = z;
+        }
+    }
+    float z[3] = {a[2], a[5], a[8]};
+    const Facing f = facing(z);
+    a[2] = z[0];
+    a[5] = z[1];
+    a[8] = z[2];
+    if (f.hidden) s.flag[n] = HIDDEN;
+    if (f.away) {
+        // The mark goes to the triangle itself, also when a vertex-colour or
+        // vertex-transparency record stands between it and its normals.
+        if (st.scene.inmode == 4) {
+            st.counters.nhidden += 1;
+            s.flag[parent] |= HIDDEN;
+        } else {
+            st.counters.ninside += 1;
+            s.flag[parent] |= INSIDE;
+        }
+    }
+    float* d = s.det(n);
+    for (int k = 0; k < 9; ++k) d[k] = a[k];
+    commit(st, 7);
+}
+
+void vertex_colours(RunState& st, const float* v) {
+    if (parent_clipped(st)) return;
+    for (int k = 0; k < 3; ++k) chkrgb(st, v[3 * k], v[3 * k + 1], v[3 * k + 2], "invalid vertex color");
+    Store& s = st.store;
+    const int n = s.nobj;
+    const int parent = parent_of(s, n, 7, 18);
+    if (s.type[parent] == 2) {
+        // A sphere takes the first colour; the record stays without entries.
+        float* d = s.det(parent);
+        d[4] = v[0];
+        d[5] = v[1];
+        d[6] = v[2];
+        return;
+    }
+    assert_that(st, s.type[parent] == 1 || s.type[parent] == 3, "orphan vertex colours");
+    s.flag[parent] |= VCOLOR;
+    float* d = s.det(n);
+    for (int k = 0; k < 9; ++k) d[k] = v[k];
+    commit(st, 17);
+}
+
+void vertex_transparency(RunState& st, const float* v) {
+    if (parent_clipped(st)) return;
+    Store& s = st.store;
+    const int n = s.nobj;
+    const int parent = parent_of(s, n, 7, 17);
+    const int t = s.type[parent];
+    assert_that(st, t == 1 || t == 3 || t == 2, "orphan vertex transparency");
+    st.counters.nvtrans += 1;
+    if (!(s.flag[parent] & TRANSP)) st.counters.ntransp += 1;
+    s.flag[parent] |= TRANSP | VTRANSP;
+    float* d = s.det(n);
+    for (int k = 0; k < 3; ++k) d[k] = v[k];
+    commit(st, 18);
+}
+
+}  // namespace qv

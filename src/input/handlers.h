@@ -1,0 +1,74 @@
+// The record handlers of the object stream.  Each is called with the
+// record's values once its object has been allocated (materials, glow
+// lights) or, for the types that read their own lines, at the type line.
+#pragma once
+
+#include <cmath>
+
+namespace qv {
+
+struct RunState;
+class InputFile;
+
+// Solids (v: the record as read, colour last).
+void triangle(RunState& st, const float* v);
+void sphere(RunState& st, const float* v);
+void cylinder(RunState& st, const float* v, bool flatend);
+
+// Planes and the attachment records of the solid before them.
+void plane(RunState& st, const float* v);
+void normals(RunState& st, const float* v);
+void vertex_colours(RunState& st, const float* v);
+void vertex_transparency(RunState& st, const float* v);
+
+// Material record: false when an end of file among its option lines ends
+// the current file.
+bool material(RunState& st, const float* v, InputFile& f);
+void end_of_block(RunState& st);
+
+// Global property: false when the keyword line is missing (end of file).
+bool global_property(RunState& st, InputFile& f);
+
+void glow(RunState& st, const float* v);
+
+// The colour check: the first component outside 0..1 (or NaN) stops the
+// run with the message.
+void chkrgb(RunState& st, float r, float g, float b, const char* msg);
+
+// The plane z = kx*x + ky*y + k0 through three points, and twice the
+// signed area of their projection (kx = ky = k0 = 0 when that is 0).
+void planer(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3, float& kx,
+            float& ky, float& k0, float& area2);
+
+// A value truncated toward zero to a whole number that fits a 32-bit
+// integer (NaN gives 0), so that no later integer conversion overflows.
+inline float whole_number(float v) {
+    if (std::isnan(v)) return 0;
+    constexpr float big = 2147483520.0f;  // the largest float below 2^31
+    if (v > big) return big;
+    if (v < -big) return -big;
+    return std::trunc(v);
+}
+
+// Where the keyword of an option or property line begins (0-based), -1
+// for a blank line; and whether the text there begins with keyword kw.
+int keyword_start(const char* line80);
+bool keyword_is(const char* line80, int k, const char* kw);
+
+// The values of such a line: from the character after the keyword and its
+// one separator up to position last (1-based, inclusive).
+struct OptionText {
+    const char* text;
+    unsigned long len;
+};
+OptionText values_after(const char* line80, int k, const char* kw, int last);
+
+// Which way vertex normals face, from their three view z components; the
+// z components may be adjusted (mixed signs).
+struct Facing {
+    bool away;      // the triangle faces away from the viewer
+    bool hidden;    // the normals are inconsistent: the record is HIDDEN
+};
+Facing facing(float z[3]);
+
+}  // namespace qv

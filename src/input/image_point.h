@@ -1,0 +1,32 @@
+// The common transformation of one point of a record: the scene bounds,
+// the view transform (or the isolated form), the perspective factor, image
+// coordinates, the depth range, and the same point in the light's view.
+#pragma once
+
+namespace qv {
+
+struct RunState;
+
+struct ImagePoint {
+    float u, v, w;  // perspective-scaled view coordinates
+    float X, Y, Z;  // image space: pixels, depth in pixels (nearer is greater)
+    float p;        // perspective factor
+};
+
+// book: take the point into the scene bounds (isolation 0 only) and its
+// image depth into zlo/zhi; glow lights are transformed without either.
+ImagePoint image_point(RunState& st, float x, float y, float z, bool book = true);
+
+// A radius given with a point of factor p, in pixels.
+float image_radius(const RunState& st, float r, float p);
+
+// The point in the light's view: shadow-raster pixels, depth toward the light.
+void shadow_point(const RunState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ);
+
+// Takes an image depth into the depth range.
+inline void depth_range(float Z, float& zlo, float& zhi) {
+    if (Z < zlo) zlo = Z;
+    if (Z > zhi) zhi = Z;
+}
+
+}  // namespace qv

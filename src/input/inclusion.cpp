@@ -1,0 +1,107 @@
+// Inclusion of scene files: the name on the "@" line, the plain, ".qvn" and
+// library lookups, compressed files through the decompressor, the nesting
+// limit, and the closing of an included file at its end.
+#include "input/inclusion.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "driver/run_state.h"
+#include "input/decompress.h"
+
+namespace qv {
+
+namespace {
+
+bool ends_with(const std::string& s, const char* tail) {
+    const std::string t(tail);
+    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// From the first non-blank at position 2 up to a "#", "!" or NUL (or
+// position 80), trailing blanks removed.
+std::string inclusion_name(const char* line) {
+    int b = 1;
+    while (b < 80 && line[b] == ' ') ++b;
+    int e = 1;
+    while (e < 80 && line[e] != '#' && line[e] != '!' && line[e] != '\0') ++e;
+    while (e > b && line[e - 1] == ' ') --e;
+    return e > b ? std::string(line + b, static_cast<size_t>(e - b)) : std::string();
+}
+
+// The library directory: QVN_LIB up to its last non-blank among the first
+// 80 characters; empty when unset or blank.
+std::string library_dir(RunState& st) {
+    const char* v = st.env ? st.env("QVN_LIB") : nullptr;
+    if (!v) return std::string();
+    std::string d(v);
+    if (d.size() > 80) d.resize(80);
+    while (!d.empty() && d.back() == ' ') d.pop_back();
+    return d;
+}
+
+void cannot_open(RunState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
+
+// A directory, FIFO or device is no scene file, compressed or not (the
+// decompressor would wait forever on a FIFO).  A missing file is left to
+// the decompressor, whose failure leaves an empty temporary file.
+bool refused_compressed(const std::string& name) {
+    struct stat sb;
+    return stat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode);
+}
+
+}  // namespace
+
+void include_file(RunState& st, const char* line80) {
+    std::string name = inclusion_name(line80);
+    if (name.empty()) return;
+    InputStack& in = st.input;
+    // A sixth level is opened and reported before the run stops.
+    InputFile spare;
+    InputFile& slot = in.level < MAXLEVEL ? in.files[in.level + 1] : spare;
+    std::string shown = name;
+
+    if (ends_with(name, "Z") || ends_with(name, "gz")) {
+        std::string tmp;
+        if (refused_compressed(name) || !decompress(name, st.env ? st.env("TMPDIR") : nullptr, tmp)) {
+            cannot_open(st, name);
+            return;
+        }
+        if (st.asscom.verbose) FreeLine(st.err).text("Creating temporary file: ").text(tmp);
+        if (!slot.open_path(tmp)) {
+            cannot_open(st, name);
+            return;
+        }
+    } else if (!slot.open_path(name)) {
+        bool opened = false;
+        if (!ends_with(name, ".qvn")) {
+            name += ".qvn";
+            opened = slot.open_path(name);
+        }
+        shown = name;
+        if (!opened) {
+            const std::string dir = library_dir(st);
+            const std::string path = dir.empty() ? name : dir + "/" + name.substr(0, name.find(' '));
+            if (!slot.open_path(path)) {
+                cannot_open(st, name);
+                return;
+            }
+            shown = path;
+        }
+    }
+    fixed_line(st.err, "  + Opening input file " + shown);
+    assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
+    ++in.level;
+}
+
+bool end_of_file(RunState& st) {
+    InputStack& in = st.input;
+    if (in.level == 0) return true;
+    if (st.asscom.verbose) FreeLine(st.err).text(" - closing indirect input file");
+    in.files[in.level].close();
+    --in.level;
+    return false;
+}
+
+}  // namespace qv

@@ -1,0 +1,141 @@
+// Material records with their option lines, the end of a material block,
+// and the material state that the material step applies to new objects.
+// Also the keyword-line helpers that global properties share.
+#include <cstring>
+#include <string>
+
+#include "driver/run_state.h"
+#include "input/field_reading.h"
+#include "input/handlers.h"
+#include "input/store_ops.h"
+
+namespace qv {
+
+// Keywords are matched in capitals exactly, from the first non-blank.
+int keyword_start(const char* line80) {
+    for (int k = 0; k < 80; ++k)
+        if (line80[k] != ' ') return k;
+    return -1;
+}
+
+bool keyword_is(const char* line80, int k, const char* kw) {
+    const size_t n = std::strlen(kw);
+    return k >= 0 && static_cast<size_t>(80 - k) >= n && std::memcmp(line80 + k, kw, n) == 0;
+}
+
+OptionText values_after(const char* line80, int k, const char* kw, int last) {
+    const int from = k + static_cast<int>(std::strlen(kw)) + 1;
+    if (from >= last) return {line80, 0};
+    return {line80 + from, static_cast<unsigned long>(last - from)};
+}
+
+namespace {
+
+// Reads n reals of an option line; false when they run out.  A malformed
+// number ends the run through the reader.
+bool option_reals(RunState& st, InputFile& f, const char* line80, int k, const char* kw, float* const* out, int n) {
+    FreeTarget t[5];
+    for (int i = 0; i < n; ++i) t[i] = FreeTarget::r(*out[i]);
+    const OptionText ov = values_after(line80, k, kw, 72);
+    const ReadResult r = free_read_text(ov.text, ov.len, t, n);
+    if (r.status == ReadStatus::error) read_fault(st.err, r, &f, "MATERIAL option");
+    return r.ok();
+}
+
+void unrecognized(RunState& st, const char* line80) {
+    fixed_line(st.err, "Unrecognized or incomplete MATERIAL option " + std::string(line80, 80));
+}
+
+void option_line(RunState& st, InputFile& f, const char* line, int n) {
+    MaterialState& m = st.mat;
+    float* d = st.store.det(n);
+    const float depth_scale = st.matrices.scale;
+    const int k = keyword_start(line);
+    if (keyword_is(line, k, "SOLID")) {
+        m.matsolid = 1;
+        float* out[3] = {&m.solidrgb[0], &m.solidrgb[1], &m.solidrgb[2]};
+        if (!option_reals(st, f, line, k, "SOLID", out, 3)) unrecognized(st, line);
+    } else if (keyword_is(line, k, "BACKFACE")) {
+        st.store.flag[n] |= INSIDE;
+        float b[5] = {0, 0, 0, 0, 0};
+        float* out[5] = {&b[0], &b[1], &b[2], &b[3], &b[4]};
+        if (!option_reals(st, f, line, k, "BACKFACE", out, 5)) {
+            unrecognized(st, line);
+            return;
+        }
+        d[10] = b[0];
+        d[11] = b[1];
+        d[12] = b[2];
+        d[13] = b[3] < 0 ? static_cast<float>(st.scene.iphong) : whole_number(b[3]);
+        d[14] = (b[4] < 0 || b[4] > 1) ? st.scene.speclr : b[4];
+    } else if (keyword_is(line, k, "FRONTCLIP") || keyword_is(line, k, "BACKCLIP")) {
+        const bool front = keyword_is(line, k, "FRONTCLIP");
+        m.matcut = 1;
+        float z = 0;
+        float* out[1] = {&z};
+        if (!option_reals(st, f, line, k, front ? "FRONTCLIP" : "BACKCLIP", out, 1)) {
+            unrecognized(st, line);
+            return;
+        }
+        d[front ? 15 : 16] = z * depth_scale / st.matrices.tmat(4, 4);
+    } else if (keyword_is(line, k, "BUMPMAP")) {
+        FreeLine(st.err).text("Sorry, no bumpmaps (dont you wish!)");
+    } else {
+        unrecognized(st, line);
+    }
+}
+
+}  // namespace
+
+bool material(RunState& st, const float* v, InputFile& f) {
+    MaterialState& m = st.mat;
+    const Scene& sc = st.scene;
+    const int n = st.store.nobj;
+    float* d = st.store.det(n);
+    m.matsolid = 0;
+    m.matcut = 0;
+    d[0] = v[0] < 0 ? static_cast<float>(sc.iphong) : v[0];
+    d[1] = (v[1] < 0 || v[1] > 1) ? sc.speclr : v[1];
+    assert_that(st, v[2] <= 1, "red > 1 in material");
+    assert_that(st, v[3] <= 1, "grn > 1 in material");
+    assert_that(st, v[4] <= 1, "blu > 1 in material");
+    d[2] = v[2];
+    d[3] = v[3];
+    d[4] = v[4];
+    m.matclar = v[5];
+    assert_that(st, m.matclar >= 0, "clarity < 0 in material");
+    assert_that(st, m.matclar <= 1, "clarity > 1 in material");
+    d[5] = m.matclar;
+    m.matopt = v[6];
+    d[6] = v[6];
+    d[7] = v[7];
+    d[8] = v[8];
+    d[15] = st.niceties.frontclip;
+    d[16] = st.niceties.backclip;
+
+    const float count = v[9] > 0 ? whole_number(v[9]) : 0;
+    char line[80];
+    for (long i = 0; i < static_cast<long>(count); ++i) {
+        if (line_read(f, line, 80) != ReadStatus::ok) return false;
+        option_line(st, f, line, n);
+    }
+
+    commit(st, 8);
+    m.matopen = 1;
+    assert_that(st, st.counters.nmat < MAXMAT, "too many materials");
+    st.counters.nmat += 1;
+    m.matobj[st.counters.nmat] = n;
+    return true;
+}
+
+void end_of_block(RunState& st) {
+    MaterialState& m = st.mat;
+    m.matopen = 0;
+    m.matclar = 0;
+    m.matopt = 0;
+    m.matsolid = 0;
+    m.matcut = 0;
+    st.niceties.isolation = 0;
+}
+
+}  // namespace qv

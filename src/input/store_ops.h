@@ -1,0 +1,24 @@
+// The steps every object record goes through in the store: allocation with
+// its capacity checks, the open material's step, commit and reject.  They
+// write the store's arrays, counters and the current-object marker.
+#pragma once
+
+namespace qv {
+
+struct RunState;
+
+// Checks the capacities for one object of type t, then gives it the next
+// number; flag0 holds the bits it carries before the material number is
+// added (inner surfaces).  Returns the object number.
+int allocate(RunState& st, int t, int flag0 = 0);
+
+// Applies the open material to object n; the SOLID colour replaces rgb.
+void material_step(RunState& st, int n, float rgb[3]);
+
+// The newest object keeps its entries.
+void commit(RunState& st, int t);
+
+// Undoes the newest allocation; counted rejections are Z-clipped objects.
+void reject(RunState& st, bool counted);
+
+}  // namespace qv

@@ -1,0 +1,94 @@
+// The triangle classification (ribbon triangles of a strip, surface
+// triangles with their own normals) and the run statistics report.  Reads
+// the store and the counters; writes the RIBBON and SURFACE flag bits.
+#include <string>
+
+#include "driver/run_state.h"
+#include "output/labels.h"
+#include "prepare/report.h"
+
+namespace qv {
+
+namespace {
+
+// Vertex 1 of triangle i repeats, coordinate by coordinate, vertex 2 or 3
+// of the triangle before; vertex 3 repeats vertex 2 or 1 of the one after.
+bool ribbon(const Store& s, int i) {
+    const float* t = s.det(i);
+    const float* b = s.det(i - 1);
+    const float* a = s.det(i + 1);
+    for (int k = 0; k < 3; ++k) {
+        if (t[k] != b[3 + k] && t[k] != b[6 + k]) return false;
+        if (t[6 + k] != a[3 + k] && t[6 + k] != a[k]) return false;
+    }
+    return true;
+}
+
+void separator(RunState& st) { FreeLine(st.err).text("-------------------------------"); }
+
+void count_line(RunState& st, const char* label19, long n) {
+    fixed_line(st.err, std::string("  ") + label19 + fmt_i(n, 8));
+}
+
+}  // namespace
+
+float unscaled(const RunState& st, float v) { return v * st.matrices.tmat(4, 4) / st.matrices.scale; }
+
+void classify_triangles(RunState& st) {
+    if (st.scene.iphong == 0) return;
+    Store& s = st.store;
+    for (int i = 1; i < s.nobj; ++i) {
+        if (s.type[i] != 1) continue;
+        if (s.type[i + 1] == 7 && !(s.flag[i + 1] & HIDDEN)) {
+            s.flag[i] |= SURFACE;
+            continue;
+        }
+        if (i > 1 && s.type[i - 1] == 1 && s.type[i + 1] == 1 && ribbon(s, i)) s.flag[i] |= RIBBON;
+    }
+}
+
+void stats_report(RunState& st) {
+    const Store& s = st.store;
+    const Counters& c = st.counters;
+    int ntri = 0, nribbon = 0, nsurface = 0;
+    for (int i = 1; i <= s.nobj; ++i) {
+        if (s.type[i] != 1) continue;
+        ++ntri;
+        if (s.flag[i] & RIBBON) ++nribbon;
+        if (s.flag[i] & SURFACE) ++nsurface;
+    }
+
+    separator(st);
+    const struct {
+        const char* label;
+        long n;
+    } rows[] = {
+        {"spheres           =", c.nsphere},  {"cylinders         =", c.ncylind},
+        {"planes            =", c.nplane},   {"plain triangles   =", ntri - nribbon - nsurface},
+        {"ribbon triangles  =", nribbon},    {"surface triangles =", nsurface},
+        {"quadric surfaces  =", c.nquad},    {"special materials =", c.nmat},
+        {"Z-clipped objects =", c.nzclip},   {"transparent objs  =", c.ntransp},
+        {"hidden surfaces   =", c.nhidden},  {"inside surfaces   =", c.ninside},
+    };
+    for (const auto& r : rows)
+        if (r.n != 0) count_line(st, r.label, r.n);
+    count_line(st, "total objects     =", s.nobj);
+    separator(st);
+
+    if (c.nglow > 0) count_line(st, "glow lights       =", c.nglow);
+    if (st.options.wantlabels) {
+        lclose(st, c.nlabel);
+        count_line(st, "PostScript labels =", c.nlabel);
+        separator(st);
+    } else if (c.nlabel != 0) {
+        count_line(st, "labels (ignored)  =", c.nlabel);
+        separator(st);
+    }
+
+    if (st.asscom.verbose) {
+        FreeLine(st.err).text("ndet  =").integer(s.ndet).text(" MAXDET=").integer(MAXDET);
+        if (st.scene.shadow) FreeLine(st.err).text("mdet  =").integer(s.mdet).text(" MAXSDT=").integer(MAXSDT);
+    }
+}
+
+}  // namespace qv

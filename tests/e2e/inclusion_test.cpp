@@ -1,0 +1,174 @@
+// Inclusion lines: plain files, the ".qvn" suffix, the library directory,
+// compressed files through the decompressor (names that a shell would
+// misread included), unreadable names, the end of an included file and
+// the nesting limit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "harness.h"
+#include "report.h"
+#include "scene.h"
+
+using namespace qvtest;
+
+namespace {
+
+const std::string sphere = "2\n0 0 0 0.1 1 1 1\n";
+
+std::string spheres_line(int n) { return count("spheres           =", n); }
+
+// A fresh directory, removed with everything in it when the test ends.
+
+// The bytes of text compressed by gzip.
+std::string gzipped(const std::string& text) {
+    TempDir td;
+    const std::string& d = td.path;
+    spit(d + "/plain", text);
+    std::string cmd = "gzip -n -c " + d + "/plain > " + d + "/packed";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    return slurp(d + "/packed");
+}
+
+// Files of the temporary directory whose names begin with the prefix.
+std::vector<std::string> temporaries(const std::string& dir) {
+    std::vector<std::string> v;
+    std::string cmd = "ls -A " + dir;
+    FILE* p = popen(cmd.c_str(), "r");
+    char name[512];
+    while (p && fgets(name, sizeof name, p)) {
+        std::string s(name);
+        if (!s.empty() && s.back() == '\n') s.pop_back();
+        if (s.rfind("QVN%%", 0) == 0) v.push_back(dir + "/" + s);
+    }
+    if (p) pclose(p);
+    return v;
+}
+
+}  // namespace
+
+TEST(Inclusion, PlainSuffixedAndUnreadableNames) {
+    // A directory is not a scene file, whatever its name.
+    TempDir td;
+    const std::string dir = td.path + "/d.qvn";
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    qvtest::Run run;
+    run.scene = Header().str() +
+                "@ cube  # the cube\n"
+                "@   \n"
+                "@ ball.qvn!\n"
+                "@ nothere\n"
+                "@" + dir + "\n" +
+                sphere;
+    run.files = {{"cube.qvn", sphere + sphere}, {"ball.qvn", sphere}};
+    run.args = {"-debug"};
+    Result r = run_qvdraw(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_lines(r, {"  + Opening input file cube.qvn", "  - closing indirect input file",
+                              "  + Opening input file ball.qvn", "  - closing indirect input file",
+                              " >> Cannot open file nothere.qvn", " >> Cannot open file " + dir}));
+    EXPECT_TRUE(lacks_text(r, "Cannot open file \n"));
+    EXPECT_TRUE(has_block(r, {SEP, spheres_line(4), count("total objects     =", 4), SEP}));
+}
+
+TEST(Inclusion, LibraryDirectoryWhenTheNameIsNotFound) {
+    TempDir td;
+    const std::string& lib = td.path;
+    spit(lib + "/cube.qvn", sphere);
+    spit(lib + "/ring.qvn", sphere + sphere);
+    qvtest::Run run;
+    run.scene = Header().str() + "@cube\n@ring.qvn\n@cone\n" + sphere;
+    run.files = {{"ring.qvn", sphere}};  // found here first
+    run.env = {{"QVN_LIB", lib + "   "}};
+    Result r = run_qvdraw(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_lines(r, {"  + Opening input file " + lib + "/cube.qvn", "  + Opening input file ring.qvn",
+                              " >> Cannot open file cone.qvn"}));
+    EXPECT_TRUE(has_block(r, {SEP, spheres_line(3), count("total objects     =", 3), SEP}));
+
+    qvtest::Run blank = run;
+    blank.env = {{"QVN_LIB", "   "}};
+    Result b = run_qvdraw(blank);
+    EXPECT_TRUE(has_lines(b, {" >> Cannot open file cube.qvn", "  + Opening input file ring.qvn"}));
+}
+
+TEST(Inclusion, IncludedFileEndsAndReadingGoesOnBelow) {
+    qvtest::Run run;
+    // A blank line, a zero type and an all-zero record each end only the
+    // included file; a material block opened there stays open.
+    run.scene = Header().str() + "@a\n" + sphere + "@b\n" + sphere + "@c\n" + sphere;
+    run.files = {{"a", sphere + "\n" + sphere},
+                 {"b", "8\n20 0.5 1 1 1 0.5 0 0 0 0\n0\n" + sphere},
+                 {"c", "1\n0 0 0 0 0 0 0 0 0 0 0 0\n" + sphere}};
+    Result r = run_qvdraw(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_block(r, {SEP, spheres_line(4), count("special materials =", 1),
+                              count("transparent objs  =", 2), count("total objects     =", 5), SEP}));
+}
+
+TEST(Inclusion, CompressedFilesGoThroughATemporaryFile) {
+    TempDir td;
+    const std::string& tmp = td.path;
+    const std::string packed = gzipped(sphere + sphere);
+    ASSERT_FALSE(packed.empty()) << "gzip is needed for this test";
+    qvtest::Run run;
+    const std::string odd = "we ird;$(touch PWNED) `touch PWNED2`.gz";
+    const std::string fifo = tmp + "/pipe.gz";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    run.scene = Header().str() + "@model.gz\n@" + odd + "\n@-v.gz\n@broken.gz\n@missing.Z\n@" + fifo + "\n@" + tmp +
+                "/dir.gz\n" + sphere;
+    ASSERT_EQ(mkdir((tmp + "/dir.gz").c_str(), 0755), 0);
+    run.files = {{"model.gz", packed}, {odd, packed}, {"-v.gz", packed}, {"broken.gz", "not compressed"}};
+    run.env = {{"TMPDIR", tmp}};
+    run.args = {"-debug"};
+    Result r = run_qvdraw(run);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_lines(r, {"  + Opening input file model.gz", "  + Opening input file " + odd,
+                              "  + Opening input file -v.gz", "  + Opening input file broken.gz",
+                              "  + Opening input file missing.Z", " >> Cannot open file " + fifo,
+                              " >> Cannot open file " + tmp + "/dir.gz"}));
+    EXPECT_TRUE(has_block(r, {SEP, spheres_line(7), count("total objects     =", 7), SEP}));
+    EXPECT_FALSE(r.exists("PWNED"));
+    EXPECT_FALSE(r.exists("PWNED2"));
+
+    // One temporary file per inclusion, left behind, private to the user,
+    // each named on a verbose line.
+    const std::vector<std::string> t = temporaries(tmp);
+    ASSERT_EQ(t.size(), 5u);
+    for (const std::string& p : t) {
+        struct stat sb;
+        ASSERT_EQ(stat(p.c_str(), &sb), 0);
+        EXPECT_EQ(sb.st_mode & 0777, 0600u) << p;
+        EXPECT_TRUE(has_lines(r, {" Creating temporary file: " + p})) << p;
+    }
+    EXPECT_EQ(slurp(t[0]).size() + slurp(t[1]).size() + slurp(t[2]).size() + slurp(t[3]).size() +
+                  slurp(t[4]).size(),
+              3 * (sphere.size() * 2));
+}
+
+TEST(Inclusion, FiveLevelsAcceptedTheSixthStops) {
+    qvtest::Run five;
+    five.scene = Header().str() + "@l1\n" + sphere;
+    five.files = {{"l1", "@l2\n"}, {"l2", "@l3\n"}, {"l3", "@l4\n"}, {"l4", "@l5\n"}, {"l5", sphere}};
+    Result r = run_qvdraw(five);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_block(r, {SEP, spheres_line(2), count("total objects     =", 2), SEP}));
+
+    qvtest::Run six = five;
+    six.files["l5"] = "@l6\n";
+    six.files["l6"] = sphere;
+    Result s = run_qvdraw(six);
+    EXPECT_EQ(s.status, 255);
+    EXPECT_TRUE(has_block(s, {"  + Opening input file l6", error_line("Too many levels of indirection")}));
+
+    // A file that the header was read from counts as a level.
+    qvtest::Run head;
+    head.scene = "@head\n";
+    head.files = {{"head", Header().str() + "@l2\n"}, {"l2", "@l3\n"}, {"l3", "@l4\n"}, {"l4", "@l5\n"},
+                  {"l5", "@l6\n"}, {"l6", sphere}};
+    Result h = run_qvdraw(head);
+    EXPECT_EQ(h.status, 255);
+    EXPECT_EQ(last_line(h), error_line("Too many levels of indirection"));
+}

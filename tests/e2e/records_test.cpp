@@ -1,0 +1,136 @@
+// Record types that stop the run on bad values, with their messages; the
+// messages that let the run go on; and the capacities of the store, the
+// material table and the glow table at their limits.
+#include <gtest/gtest.h>
+
+#include "harness.h"
+#include "report.h"
+#include "scene.h"
+
+using namespace qvtest;
+
+namespace {
+
+Result run(const std::string& records, Header h = Header()) { return run_qvdraw({h.str() + records}); }
+
+std::string repeat(const std::string& s, int n) {
+    std::string r;
+    r.reserve(s.size() * static_cast<size_t>(n));
+    for (int k = 0; k < n; ++k) r += s;
+    return r;
+}
+
+const std::string tri = "1\n0 0 0 0.25 0 0 0 0.25 0 1 1 1\n";
+const std::string sphere = "2\n0 0 0 0.1 1 1 1\n";
+const std::string mat = "8\n20 0.5 1 1 1 0 0 0 0 0\n";
+
+struct Stop {
+    const char* name;
+    std::string records;
+    const char* message;
+};
+
+class RecordStops : public ::testing::TestWithParam<Stop> {};
+
+}  // namespace
+
+TEST_P(RecordStops, WithTheirMessage) {
+    Result r = run(GetParam().records);
+    EXPECT_EQ(r.status, 255) << r.err;
+    EXPECT_EQ(last_line(r), error_line(GetParam().message)) << r.err;
+    EXPECT_TRUE(lacks_text(r, "total objects"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    All, RecordStops,
+    ::testing::Values(
+        Stop{"triangle", "1\n0 0 0 0.25 0 0 0 0.25 0 1 1 1.2\n", "invalid triangle color"},
+        Stop{"sphere", "2\n0 0 0 0.1 -0.1 1 1\n", "invalid sphere color"},
+        Stop{"cylinder", "3\n0 0 0 0.1 1 0 0 0.1 1 2 1\n", "invalid cylinder color"},
+        Stop{"plane", "6\n0 0 0 1 0 0 0 1 0 1 1 -1\n", "invalid triangle color"},
+        Stop{"vertexcolour", tri + "17\n1 1 1 1 1 1.5 1 1 1\n", "invalid vertex color"},
+        Stop{"glowcolour", "13\n0 0 0 0.3 0.5 0 10 1 1.1 1\n", "invalid glow light color"},
+        Stop{"glowstrong", "13\n0 0 0 0.3 1.01 0 10 1 1 1\n", "illegal glow value"},
+        Stop{"glowneg", "13\n0 0 0 0.3 -0.1 0 10 1 1 1\n", "illegal glow value"},
+        Stop{"matred", "8\n20 0.5 1.01 0 0 0 0 0 0 0\n", "red > 1 in material"},
+        Stop{"matgrn", "8\n20 0.5 -1 1.5 0 0 0 0 0 0\n", "grn > 1 in material"},
+        Stop{"matblu", "8\n20 0.5 0 0 2 0 0 0 0 0\n", "blu > 1 in material"},
+        Stop{"clarityneg", "8\n20 0.5 1 1 1 -0.1 0 0 0 0\n", "clarity < 0 in material"},
+        Stop{"claritybig", "8\n20 0.5 1 1 1 1.1 0 0 0 0\n", "clarity > 1 in material"},
+        Stop{"normalsphere", sphere + "7\n0 0 1 0 0 1 0 0 1\n", "orphan normals"},
+        Stop{"normalsfirst", "7\n0 0 1 0 0 1 0 0 1\n", "orphan normals"},
+        Stop{"colourplane", "6\n0 0 0 1 0 0 0 1 0 1 1 1\n17\n1 1 1 1 1 1 1 1 1\n", "orphan vertex colours"},
+        Stop{"transpglow", "13\n0 0 0 0.3 0.5 0 10 1 1 1\n18\n0.5 0.5 0.5\n", "orphan vertex transparency"},
+        Stop{"transpfar", tri + "17\n1 1 1 1 1 1 1 1 1\n7\n0 0 1 0 0 1 0 0 1\n18\n0.5 0.5 0.5\n18\n0.5 0.5 0.5\n",
+             "orphan vertex transparency"},
+        Stop{"quadradius", "14\n0 0 0 -1 1 1 1 1 1 1 0 0 0 0 0 0 -1\n", "limiting radius < 0 in quadric"},
+        Stop{"quadcolour", "14\n0 0 0 1 1 1.5 1 1 1 1 0 0 0 0 0 0 -1\n", "grn > 1 in quadric"},
+        Stop{"quadsolid", mat.substr(0, mat.size() - 2) + "1\nSOLID 2 0 0\n14\n0 0 0 1 1 1 1 1 1 1 0 0 0 0 0 0 -1\n",
+             "red > 1 in quadric"}),
+    [](const ::testing::TestParamInfo<Stop>& i) { return std::string(i.param.name); });
+
+TEST(Records, PointAtInfinityStopsTheRun) {
+    Header h;
+    h.tmat[2] = "0 0 1 1";  // w = z + 1
+    Result r = run(sphere + "2\n0 0 -1 0.1 1 1 1\n", h);
+    EXPECT_EQ(r.status, 255);
+    EXPECT_TRUE(has_lines(r, {">>> Warning: Non-zero cross terms in 4th column of TMAT <<<"}));
+    EXPECT_EQ(last_line(r), error_line("infinite vector"));
+}
+
+TEST(Records, MessagesThatLetTheRunGoOn) {
+    Result r = run("8\n20 0.5 1 1 1 0 0 0 0 5\nBUMPMAP\nsolid 1 0 0\nBACKFACE 0 0 1\nSHINY 3\n\n" + sphere +
+                   "16\nfog 1\n16\nROTATION\n1 0 0 0 1 x 0 0 1\n16\nTRANSLATION 1 2 3\n1 2 3\n16\n   DUMMY\n" + sphere);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_block(r, {" Sorry, no bumpmaps (dont you wish!)",
+                              "Unrecognized or incomplete MATERIAL option " + line80("solid 1 0 0"),
+                              "Unrecognized or incomplete MATERIAL option " + line80("BACKFACE 0 0 1"),
+                              "Unrecognized or incomplete MATERIAL option " + line80("SHINY 3"),
+                              "Unrecognized or incomplete MATERIAL option " + line80(""),
+                              ">> Unrecognized or incomplete GPROP option " + line80("fog 1"),
+                              ">> Unrecognized or incomplete GPROP option " + line80("ROTATION"),
+                              "Post-translation:      ", "    1.0000    2.0000    3.0000"}));
+    EXPECT_TRUE(lacks_text(r, "Post-rotation"));
+    EXPECT_TRUE(lacks_text(r, "Fog"));
+    // The material got INSIDE from its BACKFACE line; its objects are not inside surfaces.
+    EXPECT_TRUE(has_block(r, {SEP, count("spheres           =", 2), count("special materials =", 1),
+                              count("total objects     =", 3), SEP}));
+}
+
+TEST(Records, ExactlyMaxobjObjectsThenOneMore) {
+    const std::string full = repeat(sphere, 275000);
+    Result r = run(full);
+    EXPECT_EQ(r.status, 0) << last_line(r);
+    EXPECT_TRUE(has_block(r, {SEP, count("spheres           =", 275000), count("total objects     =", 275000), SEP}));
+    Result over = run(full + sphere);
+    EXPECT_EQ(over.status, 255);
+    EXPECT_EQ(last_line(over), error_line("too many objects"));
+}
+
+TEST(Records, MaterialAndGlowTablesAtTheirLimits) {
+    Result m = run(repeat(mat, 249));
+    EXPECT_EQ(m.status, 0) << last_line(m);
+    EXPECT_TRUE(has_lines(m, {count("special materials =", 249)}));
+    Result m1 = run(repeat(mat, 250));
+    EXPECT_EQ(m1.status, 255);
+    EXPECT_EQ(last_line(m1), error_line("too many materials"));
+
+    const std::string glow = "13\n0 0 0 0.3 1.0 0 10 1 1 1\n";
+    Result g = run(repeat(glow, 10));
+    EXPECT_EQ(g.status, 0) << last_line(g);
+    EXPECT_TRUE(has_lines(g, {count("glow lights       =", 10)}));
+    Result g1 = run(repeat(glow, 11));
+    EXPECT_EQ(g1.status, 255);
+    EXPECT_EQ(last_line(g1), error_line("too many glow lights"));
+}
+
+TEST(Records, DetailPoolFillsBeforeTheObjectCount) {
+    // 125000 triangles fill the 2000000 detail entries exactly; one more
+    // sphere does not fit.
+    const std::string full = repeat(tri, 125000);
+    Result r = run(full);
+    EXPECT_EQ(r.status, 0) << last_line(r);
+    Result over = run(full + sphere);
+    EXPECT_EQ(over.status, 255);
+    EXPECT_EQ(last_line(over), error_line("too many object details"));
+}

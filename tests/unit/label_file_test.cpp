@@ -1,0 +1,349 @@
+// The label file as a whole: the prologue line by line, the background
+// adjustment, the trailer, the removal of a file without labels, write
+// errors, released descriptors, and a real PostScript interpreter reading
+// what the writer made, hostile texts included.
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "driver/run_state.h"
+
+using namespace qv;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines split(const std::string& s) {
+    Lines v;
+    std::istringstream is(s);
+    std::string l;
+    while (std::getline(is, l)) v.push_back(l);
+    return v;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+bool exists(const std::string& path) {
+    struct stat sb;
+    return stat(path.c_str(), &sb) == 0;
+}
+
+int open_descriptors() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/fd")) {
+        while (readdir(d)) ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+std::string pad(const std::string& s, size_t n) {
+    std::string t = s;
+    t.resize(n, ' ');
+    return t;
+}
+
+int stop_status(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s.status;
+    }
+    return 0;
+}
+
+// A run state as the header leaves it for a 300 x 201 picture, with the
+// label file in a fresh directory.
+struct LabelFile {
+    StringSink out, err;
+    std::unique_ptr<RunState> st{new RunState(out, err, nullptr)};
+    std::string dir, path;
+    float bkgnd[3] = {0.25f, 0.36f, 0.5f};
+    InputFile in;
+    std::string input;
+
+    LabelFile() {
+        char tmpl[] = "/tmp/qvlabels-XXXXXX";
+        dir = mkdtemp(tmpl);
+        path = dir + "/labels.ps";
+        Options& o = st->options;
+        o.outwid = 300;
+        o.outhgt = 201;
+        o.yflip = 0;
+        Matrices& m = st->matrices;
+        m.tmat = Mat4::identity();
+        m.xcent = 150;
+        m.ycent = 100;
+        m.scale = 200;
+        st->niceties.backclip = -201;
+    }
+    ~LabelFile() {
+        st.reset();
+        std::filesystem::remove_all(dir);
+    }
+    void open(const std::string& name) { lopen(*st, pad(name, 64).c_str()); }
+    void setup(const std::string& title = "My scene") { lsetup(*st, 200, bkgnd, pad(title, 80).c_str()); }
+    void records(const std::string& text, std::vector<int> kinds) {
+        input = text;
+        in.attach_memory(input.data(), input.size(), "labels");
+        static const float none[3] = {0, 0, 0};
+        for (int k : kinds) linp(*st, in, k, false, none);
+    }
+    Lines written() {
+        st->labels.sink->flush();
+        return split(slurp(path));
+    }
+};
+
+}  // namespace
+
+TEST(LabelProlog, LineByLine) {
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.setup();
+    Lines want = {
+        "%!PS-Adobe-3.0 EPSF-3.0",
+        "%%Creator: Quorvane V2.5f    rendering program",
+        "%%Title: My scene" + std::string(72, ' '),
+        "%%Pages: 1",
+        "%%BoundingBox: 0 0   300   201",
+        "%%DocumentFonts: (atend)",
+        "%%EndComments",
+        "%%BeginProlog",
+        "% These are the only control parameters",
+        "/FontSize  3.000 def",
+        "/UnitHeight    100 def",
+        "/UnitWidth     150 def",
+        "% ",
+        "% This should be dynamic, but how???",
+        "/FontHeight 30 def",
+        "/FontWidth  30 def",
+        "% ",
+        "/FontScale { FontSize mul scalefont } bind def",
+        "/Center {",
+        " dup stringwidth exch -2 div exch -2 div rmoveto",
+        " } bind def",
+        "/Right {",
+        " dup stringwidth exch -1 mul exch -1 mul rmoveto",
+        " } bind def",
+        "/Skip { stringwidth 1.1 mul rmoveto } bind def",
+        "/ShrinkFont {",
+        "  CurrentFont findfont CurrentSize 0.8 mul FontScale setfont",
+        " } bind def",
+        "/RestoreFont {",
+        "  CurrentFont findfont CurrentSize FontScale setfont",
+        " } bind def",
+        "/XYZmove { pop moveto } bind def",
+        "/XYZrmove { pop rmoveto } bind def",
+        "%",
+        "% Switch common fonts to iso-8859-1 encoding",
+        "%",
+        "/Latin1 {",
+        "  findfont dup length dict begin",
+        "    {1 index /FID ne {def} {pop pop} ifelse} forall",
+        "    /Encoding ISOLatin1Encoding def",
+        "    currentdict",
+        "  end",
+        "} def",
+        "/Times-Roman           dup Latin1 definefont pop",
+        "/Times-Bold            dup Latin1 definefont pop",
+        "/Times-Italic          dup Latin1 definefont pop",
+        "/Times-BoldItalic      dup Latin1 definefont pop",
+        "/Helvetica             dup Latin1 definefont pop",
+        "/Helvetica-Bold        dup Latin1 definefont pop",
+        "/Helvetica-Narrow      dup Latin1 definefont pop",
+        "/Helvetica-Narrow-Bold dup Latin1 definefont pop",
+        "/Helvetica-Oblique     dup Latin1 definefont pop",
+        "/Helvetica-BoldOblique dup Latin1 definefont pop",
+        "% End Re-encoding",
+        "%",
+        "%%EndProlog",
+        "%%BeginSetup",
+        "gsave",
+        "UnitWidth UnitHeight translate",
+        " 0.500 0.600 0.707 setrgbcolor",
+        "UnitWidth -1 mul dup UnitHeight -1 mul newpath moveto",
+        "UnitWidth UnitHeight -1 mul lineto UnitWidth UnitHeight lineto",
+        "UnitHeight lineto closepath fill",
+        "/CurrentFont /Times-Bold def /CurrentSize  10.00 def RestoreFont",
+        "/LabelStart gstate def",
+        "%%Endsetup",
+        "%%Page: 1 1",
+    };
+    Lines got = lf.written();
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t k = 0; k < want.size(); ++k) EXPECT_EQ(got[k], want[k]) << "line " << k + 1;
+    EXPECT_EQ(lf.st->labels.psscale, 200.0f);
+}
+
+TEST(LabelProlog, BackgroundAdjustment) {
+    struct Case {
+        float in[3];
+        float out[3];
+        const char* line;
+    } cases[] = {
+        {{1, 1, 1}, {0.99f, 1, 1}, " 0.995 1.000 1.000 setrgbcolor"},
+        {{0, 0.5f, 0}, {0.0001f, 0.5f, 0}, " 0.010 0.707 0.000 setrgbcolor"},
+        {{0.5f, 1, 0}, {0.5f, 1, 0}, " 0.707 1.000 0.000 setrgbcolor"},
+    };
+    for (const Case& c : cases) {
+        LabelFile lf;
+        std::memcpy(lf.bkgnd, c.in, sizeof c.in);
+        lf.open(lf.path);
+        lf.setup();
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(lf.bkgnd[k], c.out[k]) << c.line;
+        EXPECT_EQ(lf.written().at(59), c.line);
+    }
+}
+
+TEST(LabelProlog, TitleCannotLeaveItsComment) {
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.setup("a\rshowpage\fquit");
+    EXPECT_EQ(lf.written().at(2), "%%Title: a showpage quit" + std::string(65, ' '));
+}
+
+TEST(LabelClose, TrailerKeptOrFileRemoved) {
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.setup();
+    lf.records("0 0 0 1 1 1\nlabel\n", {11});
+    lclose(*lf.st, 1);
+    Lines l = split(slurp(lf.path));
+    ASSERT_GE(l.size(), 5u);
+    EXPECT_EQ(Lines(l.end() - 5, l.end()), (Lines{"%", "showpage", "%%Trailer", "%%DocumentFonts: Times-Bold", "%%EOF"}));
+    EXPECT_EQ(lf.st->labels.fd, -1);
+
+    LabelFile none;
+    none.open(none.path);
+    none.setup();
+    lclose(*none.st, 0);
+    EXPECT_FALSE(exists(none.path));
+    EXPECT_EQ(none.st->labels.fd, -1);
+}
+
+TEST(LabelClose, RemovesOnlyTheFileItWrote) {
+    // The name now stands for another file: that one stays.
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.setup();
+    ASSERT_EQ(std::rename(lf.path.c_str(), (lf.dir + "/moved.ps").c_str()), 0);
+    { std::ofstream(lf.path) << "someone else's\n"; }
+    lclose(*lf.st, 0);
+    EXPECT_EQ(slurp(lf.path), "someone else's\n");
+}
+
+TEST(LabelClose, WriteErrorsStopTheRun) {
+    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
+    LabelFile lf;
+    lf.open("/dev/full");
+    lf.setup();
+    lf.records("0 0 0 1 1 1\nlost\n", {11});
+    lf.err.text.clear();
+    EXPECT_EQ(stop_status([&] { lclose(*lf.st, 1); }), -1);
+    EXPECT_EQ(lf.err.text, ">>> Cannot write labels to " + pad("/dev/full", 64) + "\n");
+    EXPECT_EQ(lf.st->labels.fd, -1);
+}
+
+TEST(LabelClose, DescriptorReleasedWhenTheRunStops) {
+    int before = open_descriptors();
+    {
+        LabelFile lf;
+        lf.open(lf.path);
+        lf.setup();
+        EXPECT_EQ(open_descriptors(), before + 1);
+        EXPECT_EQ(stop_status([&] { lf.records("0 0 0 2 0 0\nbad colour\n", {11}); }), -1);
+    }
+    EXPECT_EQ(open_descriptors(), before);
+    // Opening twice keeps one descriptor.
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.open(lf.path);
+    EXPECT_EQ(open_descriptors(), before + 1);
+}
+
+namespace {
+
+// Runs Ghostscript on a file; returns its exit status and everything it printed.
+int ghostscript(const std::string& args, std::string& output) {
+    std::string cmd = "gs -q -dBATCH -dNOPAUSE -dSAFER " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    output.clear();
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    int st = pclose(p);
+    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+}
+
+bool have_ghostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
+
+}  // namespace
+
+TEST(LabelGhostscript, HostileTextsStayText) {
+    if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: install the ghostscript package";
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.setup();
+    lf.records(
+        "Helvetica 12 Centre\n"
+        "0 0.3 0 1 0 0\nH_2O and x^{10} and \\alpha helix\\nsecond line \\Angstrom\n"
+        "Courier 10 Right\n"
+        "0 0.1 0 0 1 0\nx) 0 0 moveto (y\n"
+        "0 0 0 0 0 1\n) show (INJECTED1) print (\n"
+        "Times-Roman 14 Offset\n"
+        "0.05 0.05 0 1 1 1\nends in \\\n"
+        "Times-Bold 10 L\n"
+        "-0.3 -0.2 0 0.5 0.5 0.5\nz\\\\\\) (INJECTED2) print (\n"
+        "0.2 -0.3 0 0 0 0\n_( ^) a_{i^{j}} \\b \\v (unclosed\n",
+        {10, 11, 10, 11, 11, 10, 11, 10, 11, 11});
+    lclose(*lf.st, 6);
+    ASSERT_EQ(lf.err.text.find("Unrecognized"), std::string::npos) << lf.err.text;
+
+    std::string out;
+    EXPECT_EQ(ghostscript("-sDEVICE=nullpage " + lf.path, out), 0) << out;
+    EXPECT_EQ(out.find("Error"), std::string::npos) << out;
+    EXPECT_EQ(out.find("INJECTED"), std::string::npos) << out;
+
+    // The hostile texts are shown on the page as the characters they are.
+    std::string txt = lf.dir + "/page.txt";
+    ASSERT_EQ(ghostscript("-sDEVICE=txtwrite -sOutputFile=" + txt + " " + lf.path, out), 0) << out;
+    std::string page = slurp(txt);
+    for (const char* shown : {"x) 0 0 moveto (y", ") show (INJECTED1) print (", "ends in \\", "(unclosed", "helix"})
+        EXPECT_NE(page.find(shown), std::string::npos) << shown << " not in:\n" << page;
+}
+
+TEST(LabelGhostscript, BoundingBoxOfAnEmptyPage) {
+    if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: install the ghostscript package";
+    LabelFile lf;
+    lf.open(lf.path);
+    lf.setup();
+    lclose(*lf.st, 1);
+    // The background fill covers the picture from corner to corner (the
+    // unit height is half of 201 in whole pixels).
+    std::string out;
+    ASSERT_EQ(ghostscript("-sDEVICE=bbox " + lf.path, out), 0) << out;
+    size_t at = out.find("%%HiResBoundingBox:");
+    ASSERT_NE(at, std::string::npos) << out;
+    float box[4];
+    ASSERT_EQ(std::sscanf(out.c_str() + at, "%%%%HiResBoundingBox: %f %f %f %f", &box[0], &box[1], &box[2], &box[3]), 4);
+    const float want[4] = {0, 0, 300, 200};
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(box[k], want[k], 0.05) << out;
+}

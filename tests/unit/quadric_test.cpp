@@ -1,0 +1,218 @@
+// qinp: the centre, radius and coefficient matrix carried into image space
+// and the light's view, the depth limits and the tile census; qtest: the
+// near and far roots, the normal and the misses.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "driver/run_state.h"
+#include "prepare/quadric.h"
+
+using namespace qv;
+
+namespace {
+
+// An 8 x 8 raster of 16-pixel tiles as the header leaves it: scale 128,
+// centre 64, 64; no clipping in front, back limit -129.
+struct Quad {
+    StringSink out, err;
+    std::unique_ptr<RunState> st{new RunState(out, err, nullptr)};
+    Quad(const Mat4& tmat, const Mat4& srot = Mat4::identity()) {
+        RunState& s = *st;
+        s.raster.ntx = s.raster.nty = 8;
+        s.raster.npx = s.raster.npy = 16;
+        Matrices& m = s.matrices;
+        m.xcent = m.ycent = 64;
+        m.scale = 128;
+        m.sxcent = m.sycent = 2880;
+        m.tmat = tmat;
+        m.srot = srot;
+        qsetup(s);
+        s.niceties.backclip = -129;
+        s.niceties.frontclip = 1.0e37f;
+    }
+    // Stores the record at entry 1; returns qinp's answer.
+    bool put(std::initializer_list<float> rec, bool shadow = false) {
+        float b[17];
+        int k = 0;
+        for (float v : rec) b[k++] = v;
+        return qinp(*st, b, 1, shadow, 1);
+    }
+    const float* d() const { return &st->store.detail[0]; }
+    const float* sd() const { return &st->store.sdtail[0]; }
+};
+
+Mat4 rows(std::initializer_list<float> v) {
+    Mat4 m;
+    int k = 0;
+    for (float x : v) {
+        m(k / 4 + 1, k % 4 + 1) = x;
+        ++k;
+    }
+    return m;
+}
+
+// The stored coefficients A..J of the image view (entries 8..17).
+void expect_coef(const float* c, std::initializer_list<float> want, const char* what) {
+    int k = 0;
+    for (float w : want) {
+        EXPECT_NEAR(c[k], w, 1e-6) << what << " coefficient " << "ABCDEFGHIJ"[k];
+        ++k;
+    }
+}
+
+int stop_status(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const Stop& s) {
+        return s.status;
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
+    // The header's flip negates the second column of tmat: y terms change sign.
+    Quad q(rows({1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(q.put({0.25f, 0.25f, 0.125f, 0.5f, 1, 0.5f, 0, 1, 1, 1, 0.5f, 0.25f, 0.125f, 1, 2, 3, -1}));
+    const float* d = q.d();
+    EXPECT_EQ(d[0], 96);
+    EXPECT_EQ(d[1], 32);
+    EXPECT_EQ(d[2], 16);
+    EXPECT_EQ(d[3], 64);
+    EXPECT_EQ(d[4], 1);
+    EXPECT_EQ(d[5], 0.5f);
+    expect_coef(d + 7, {1, 1, 1, -0.5f, -0.25f, 0.125f, 1, -2, 3, -1}, "flipped");
+    EXPECT_EQ(q.st->niceties.xmin, 0.25f);
+    EXPECT_EQ(q.st->niceties.zhi, 16);
+    // [32, 160] x [-32, 96] reaches columns 3..8 and rows 1..7.
+    EXPECT_EQ(q.st->lists.kount[Lists::k(3, 1)], 1);
+    EXPECT_EQ(q.st->lists.kount[Lists::k(8, 7)], 1);
+    EXPECT_EQ(q.st->lists.kount[Lists::k(2, 1)], 0);
+    EXPECT_EQ(q.st->lists.kount[Lists::k(3, 8)], 0);
+}
+
+TEST(Qinp, ScaleRotationAndHomogeneousDivisor) {
+    // tmat scaling by 2: coefficients of the second order by 1/4, first by 1/2.
+    Quad s2(rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(s2.put({0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, -1}));
+    expect_coef(s2.d() + 7, {0.25f, 0.25f, 0.25f, 0, 0, 0, 0.5f, 0, 0, -1}, "scale 2");
+    EXPECT_EQ(s2.d()[3], 128);  // the limiting radius is divided by tmat(4,4) only
+
+    // tmat(4,4) = 2 halves view units: J by 1/4, G by 1/2, the radius by 2.
+    Quad w2(rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2}));
+    ASSERT_TRUE(w2.put({0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, -1}));
+    expect_coef(w2.d() + 7, {1, 1, 1, 0, 0, 0, 0.5f, 0, 0, -0.25f}, "w 2");
+    EXPECT_EQ(w2.d()[3], 64);
+
+    // A quarter turn about z (scene x -> view y, scene y -> view -x): the
+    // ellipsoid x^2 + 4 y^2 = 1 becomes 4 x^2 + y^2 = 1.
+    Quad r(rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(r.put({0, 0, 0, 1, 1, 1, 1, 1, 4, 1, 0, 0, 0, 0, 0, 0, -1}));
+    expect_coef(r.d() + 7, {4, 1, 1, 0, 0, 0, 0, 0, 0, -1}, "rotated");
+}
+
+TEST(Qinp, PerspectiveScalesTheCentreAndRadiusNotTheCoefficients) {
+    Quad q(Mat4::identity());
+    q.st->matrices.eyepos = 2;
+    ASSERT_TRUE(q.put({0.25f, 0, 1, 0.25f, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));
+    EXPECT_EQ(q.d()[0], 128);  // factor 2 at z = 1
+    EXPECT_EQ(q.d()[2], 256);
+    EXPECT_EQ(q.d()[3], 64);
+    expect_coef(q.d() + 7, {1, 1, 1, 0, 0, 0, 0, 0, 0, -1}, "perspective");
+}
+
+TEST(Qinp, LightViewCentreAndCoefficients) {
+    // A light rotation turning view x to light y: A and B trade places.
+    Quad q(Mat4::identity(), rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    ASSERT_TRUE(q.put({0.25f, 0, 0.5f, 0.125f, 1, 1, 1, 1, 4, 1, 0, 0, 0, 0, 0, 0, -1}, true));
+    const float* s = q.sd();
+    EXPECT_EQ(s[0], 2880);       // sx = -y
+    EXPECT_EQ(s[1], 2880 + 32);  // sy = x
+    EXPECT_EQ(s[2], 64);
+    EXPECT_EQ(s[3], 16);
+    expect_coef(s + 4, {4, 1, 1, 0, 0, 0, 0, 0, 0, -1}, "light view");
+    EXPECT_EQ(q.st->lists.mount[Lists::m(180, 182)], 1);
+    EXPECT_EQ(q.st->lists.mount[Lists::m(181, 183)], 1);
+}
+
+TEST(Qinp, LightViewCoefficientsOnlyWhenAShadowTileIsReached) {
+    Quad q(Mat4::identity());
+    for (int k = 0; k < 14; ++k) q.st->store.sdtail[static_cast<size_t>(k)] = -7;
+    // 30 view units to the right lies beyond the 360 shadow tiles.
+    ASSERT_TRUE(q.put({30, 0, 0, 0.125f, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}, true));
+    EXPECT_EQ(q.sd()[0], 30 * 128 + 2880);
+    for (int k = 4; k < 14; ++k) EXPECT_EQ(q.sd()[k], -7) << k;
+}
+
+TEST(Qinp, DepthLimitsZeroRadiusAndChecks) {
+    Quad q(Mat4::identity());
+    EXPECT_FALSE(q.put({0, 0, -1.5f, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));  // centre behind -129
+    EXPECT_EQ(q.st->niceties.zlo, -192);
+    EXPECT_EQ(q.st->lists.kount[Lists::k(4, 4)], 0);
+
+    Quad z(Mat4::identity());
+    ASSERT_TRUE(z.put({0.25f, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));
+    EXPECT_EQ(z.st->niceties.xmin, 1.0e37f);  // no box without a radius
+    long n = 0;
+    for (int j = 1; j <= 8; ++j)
+        for (int i = 1; i <= 8; ++i) n += z.st->lists.kount[Lists::k(i, j)];
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(z.st->lists.kount[Lists::k(7, 5)], 1);
+
+    struct Bad {
+        float r, red, grn, blu;
+        const char* msg;
+    } bad[] = {
+        {-1, 0, 0, 0, "limiting radius < 0 in quadric"}, {1, -0.1f, 0, 0, "red < 0 in quadric"},
+        {1, 1.1f, 0, 0, "red > 1 in quadric"},          {1, 0, -1, 0, "grn < 0 in quadric"},
+        {1, 0, 2, 0, "grn > 1 in quadric"},             {1, 0, 0, -1, "blu < 0 in quadric"},
+        {1, 0, 0, NAN, "blu < 0 in quadric"},
+    };
+    for (const Bad& b : bad) {
+        Quad x(Mat4::identity());
+        EXPECT_EQ(stop_status([&] { x.put({0, 0, 0, b.r, b.red, b.grn, b.blu, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}); }), -1);
+        EXPECT_EQ(x.err.text, std::string(" ERROR >>>>>> ") + b.msg + "\n");
+    }
+}
+
+TEST(Qtest, UnitSphereRootsNormalsAndMisses) {
+    const float centre[3] = {64, 64, 0};
+    const float sphere[10] = {1, 1, 1, 0, 0, 0, 0, 0, 0, -1};
+    float z = -5, n[3] = {-5, -5, -5};
+    ASSERT_TRUE(qtest(128, centre, sphere, 64, 64, z, n, false, false));
+    EXPECT_EQ(z, 128);
+    EXPECT_EQ(n[0], 0);
+    EXPECT_EQ(n[1], 0);
+    EXPECT_EQ(n[2], 1);
+    ASSERT_TRUE(qtest(128, centre, sphere, 64, 64, z, n, false, true));
+    EXPECT_EQ(z, -128);
+    EXPECT_EQ(n[2], -1);
+    // Half a view unit to the right: Z = sqrt(3)/2.
+    ASSERT_TRUE(qtest(128, centre, sphere, 128, 64, z, n, false, false));
+    EXPECT_NEAR(z, 128 * std::sqrt(0.75), 1e-3);
+    EXPECT_EQ(n[0], 0.5f);
+    EXPECT_NEAR(n[2], std::sqrt(0.75), 1e-6);
+    // nonorm leaves the normal alone; a miss leaves z alone too.
+    n[0] = -5;
+    ASSERT_TRUE(qtest(128, centre, sphere, 128, 64, z, n, true, false));
+    EXPECT_EQ(n[0], -5);
+    z = -5;
+    EXPECT_FALSE(qtest(128, centre, sphere, 64 + 200, 64, z, n, false, false));
+    EXPECT_EQ(z, -5);
+}
+
+TEST(Qtest, NoSquareInZAndNegativeC) {
+    const float centre[3] = {64, 64, 10};
+    float z, n[3];
+    const float tube[10] = {1, 1, 0, 0, 0, 0, 0, 0, 0, -0.25f};  // a cylinder along the view axis
+    ASSERT_TRUE(qtest(128, centre, tube, 64, 64, z, n, false, false));
+    EXPECT_EQ(z, 9999.0f * 128 + 10);
+    const float sheet[10] = {0, 0, -1, 0, 0, 0, 0, 0, 0, 1};  // the planes Z = 1 and Z = -1
+    ASSERT_TRUE(qtest(128, centre, sheet, 64, 64, z, n, false, false));
+    EXPECT_EQ(z, 128 + 10);
+    ASSERT_TRUE(qtest(128, centre, sheet, 64, 64, z, n, false, true));
+    EXPECT_EQ(z, -128 + 10);
+}
