@@ -4,31 +4,18 @@
 // layer record; writes the pixel's tilebuf and alphabuf entries.
 #include "draw/shading.h"
 
-#include <cmath>
-
 #include "draw/lighting.h"
 #include "draw/shadow_test.h"
+#include "prepare/fog.h"
 
 namespace qv {
-
-float fog_fraction(const Fogcom& fc, float d) {
-    float f;
-    if (fc.fogtype == 0)
-        f = fc.fogden * d / (fc.fogfrontz - fc.fogbackz);
-    else if (fc.fogtype == 1)
-        f = 1 - std::exp(-fc.fogden * d / (fc.fogfrontz - fc.fogbackz));
-    else
-        f = 0;
-    if (!(f >= 0)) return 0;  // also a fog range of no depth at its own limit
-    return f > 1 ? 1.0f : f;
-}
 
 namespace {
 
 void fog(const RunState& st, float* px, float fz) {
     const Fogcom& fc = st.fogcom;
     if (fc.fogtype < 0) return;
-    const float f = fog_fraction(fc, fz);
+    const float f = foggy(fc, fz);
     for (int c = 0; c < 3; ++c) px[c] = (1 - f) * px[c] + f * fc.fogrgb[c];
 }
 

@@ -10,7 +10,4 @@ namespace qv {
 // context's layer record; a background pixel only gets the final fog.
 void shade_pixel(const RunState& st, DrawContext& ctx, int i, int j, float xp, float yp);
 
-// Fog fraction in 0..1 for a depth distance d.
-float fog_fraction(const Fogcom& f, float d);
-
 }  // namespace qv

@@ -23,6 +23,10 @@ std::string repeat(const std::string& s, int n) {
 const std::string tri = "1\n0 0 0 0.25 0 0 0 0.25 0 1 1 1\n";
 const std::string sphere = "2\n0 0 0 0.1 1 1 1\n";
 const std::string mat = "8\n20 0.5 1 1 1 0 0 0 0 0\n";
+// Small ones that reach a single tile, so that a store full of them still
+// fits the candidate lists when the scene is drawn.
+const std::string small_tri = "1\n0.0625 0.0625 0 0.09 0.0625 0 0.0625 0.09 0 1 1 1\n";
+const std::string small_sphere = "2\n0.0625 0.0625 0 0.01 1 1 1\n";
 
 struct Stop {
     const char* name;
@@ -98,7 +102,7 @@ TEST(Records, MessagesThatLetTheRunGoOn) {
 }
 
 TEST(Records, ExactlyMaxobjObjectsThenOneMore) {
-    const std::string full = repeat(sphere, 275000);
+    const std::string full = repeat(small_sphere, 275000);
     Result r = run(full);
     EXPECT_EQ(r.status, 0) << last_line(r);
     EXPECT_TRUE(has_block(r, {SEP, count("spheres           =", 275000), count("total objects     =", 275000), SEP}));
@@ -127,7 +131,7 @@ TEST(Records, MaterialAndGlowTablesAtTheirLimits) {
 TEST(Records, DetailPoolFillsBeforeTheObjectCount) {
     // 125000 triangles fill the 2000000 detail entries exactly; one more
     // sphere does not fit.
-    const std::string full = repeat(tri, 125000);
+    const std::string full = repeat(small_tri, 125000);
     Result r = run(full);
     EXPECT_EQ(r.status, 0) << last_line(r);
     Result over = run(full + sphere);
