@@ -2,6 +2,8 @@
 // announced size with the colours the scene asks for.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "harness.h"
 #include "jpeg_decode.h"
 #include "png_decode.h"
@@ -50,4 +52,100 @@ TEST(Picture, PngHoldsTheExactValuesAndTheAlphaOfSchemeZero) {
     EXPECT_EQ(p[1], 0);
     EXPECT_EQ(p[2], 255);
     EXPECT_EQ(p[3], 0);  // background: no coverage
+}
+
+namespace {
+
+Result png_run(const std::string& scene, std::vector<std::string> args = {}) {
+    args.push_back("-png");
+    return run_qvdraw({scene, args});
+}
+
+int V(double v) {
+    if (v <= 0) return 0;
+    double x = std::floor(256 * std::sqrt(v));
+    return x > 255 ? 255 : static_cast<int>(x);
+}
+
+}  // namespace
+
+TEST(Picture, SphereFromTheSceneTextIsLitAsTheModelSays) {
+    // A sphere of radius 0.125 at (0.25, 0.25, 0): in the image a disc of
+    // radius 16 around (96, 32), upper right (y grows down the picture).
+    Header h;
+    h.source = "0 0 1";
+    Result r = png_run(h.str() + "2\n0.25 0.25 0 0.125 0.5 0.25 0.125\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng d = decode_png(r.out);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.channels, 3);
+    // The pixel centre (96.5, 32.5): normal (0.5, 0.5, sqrt(256 - 0.5)) / 16;
+    // light straight from the viewer: diffuse 0.5 of which 0.25 straight on.
+    const double nz = std::sqrt(256 - 0.5) / 16;
+    const double col[3] = {0.5, 0.25, 0.125};
+    const double k = 0.8 * std::sqrt(0.299 * 0.5 + 0.587 * 0.25 + 0.114 * 0.125) + 0.2;
+    const double s = 2 * nz * nz - 1, cut = std::pow(0.1, 9.0 / 25);
+    const double spec = s >= cut ? std::pow(s, 25) * 0.25 * k : 0;  // both lights mirror alike
+    for (int c = 0; c < 3; ++c) {
+        const double v = (nz * 0.5 + 0.25) * col[c] + spec;
+        EXPECT_NEAR(d.rows[32][3 * 96 + c], V(v), 1) << c;
+    }
+    EXPECT_EQ(d.rows[32][3 * 60], 0);  // background
+    EXPECT_EQ(d.rows[96][3 * 96], 0);  // the lower half is empty
+}
+
+TEST(Picture, SphereWithAVertexTransparencyRecordDraws) {
+    Header h;
+    h.source = "0 0 1";
+    Result r = png_run(h.str() + "2\n0 0 0 0.25 1 1 1\n18\n0.5 0.5 0.5\n", {"-alpha"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng d = decode_png(r.out);
+    ASSERT_TRUE(d.ok);
+    ASSERT_EQ(d.channels, 4);
+    // Clarity 0.5 at the centre pixel (64.5, 64.5) of the disc around (64, 64).
+    const double nz = std::sqrt(1024 - 0.5) / 32, c = std::cos(3.1416 * 0.5 * nz);
+    const double o = 0.25 * (1 + c) * (1 + c);
+    EXPECT_EQ(d.rows[64][4 * 64 + 3], static_cast<int>(255 * o));
+    EXPECT_EQ(d.rows[10][4 * 10 + 3], 0);
+}
+
+TEST(Picture, MaterialUnderAHeaderWithoutDiffuseShareDraws) {
+    Header h;
+    h.source = "0 0 1";
+    h.ambien = "0.5";
+    h.speclr = "0.5";
+    Result r = png_run(h.str() + "8\n10 0.2 1 1 1 0 0 0 0 0\n2\n0 0 0 0.25 0.5 0.25 1\n9\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    DecodedPng d = decode_png(r.out);
+    ASSERT_TRUE(d.ok);
+    // Diffuse share 1 - 0.2 - 0.5 = 0.3, near the centre nz = 1:
+    // (0.25 + 0.75) 0.3 col + 0.5 col + 0.2.
+    const int want[3] = {V(0.8 * 0.5 + 0.2), V(0.8 * 0.25 + 0.2), V(0.8 + 0.2)};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.rows[64][3 * 64 + c], want[c], 1) << c;
+}
+
+TEST(Picture, PointsBeyondTheShadowRasterAreReportedAtTheEnd) {
+    // Light from +x: the light-view x of a point is its distance behind
+    // the shadow centre along z, so a surface 3000 pixels in front lands
+    // at shadow column -6, recorded as 367.
+    Header h;
+    h.shadow = "T";
+    h.source = "1 0 0";
+    Result r = run_qvdraw({h.str() + "1\n-1 -1 23.4375 1 -1 23.4375 -1 1 23.4375 1 1 1\n"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(has_lines(r, {"    >>> WARNINGS <<<", "    Possible shadow error NSXMAX= 367"}));
+    EXPECT_TRUE(lacks_text(r, "NSYMAX"));
+    EXPECT_EQ(decode_jpeg(r.out).height, 128);
+}
+
+TEST(Picture, TheDemoSceneRenders) {
+    Result r = run_qvdraw({slurp(std::string(QV_SOURCE_DIR) + "/examples/demo.qvn")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    Decoded d = decode_jpeg(r.out);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.height, 480);
+    // The top left corner is sky: the background 0.72 0.78 0.88.
+    const int sky[3] = {217, 226, 240};
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.pixels[static_cast<size_t>(c)], sky[c], 3);
 }
