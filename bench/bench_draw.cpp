@@ -19,7 +19,6 @@
 #include "driver/phases.h"
 #include "driver/run_state.h"
 #include "output/image_writer.h"
-#include "prepare/census.h"
 
 namespace {
 
@@ -82,58 +81,6 @@ std::string scene_text(const std::vector<Atom>& atoms, const std::vector<Bond>& 
     return s;
 }
 
-// Stands in for the scene input while it is not there: stores the objects
-// as the record handlers would (identity rotation, tmat(4,4) = 100).
-void place(qv::RunState& st, const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
-    const qv::Matrices& m = st.matrices;
-    auto img = [&](float x, float y, float z, float* o, float* L) {
-        const float u = x / 100, v = -y / 100, w = z / 100;
-        o[0] = u * m.scale + m.xcent;
-        o[1] = v * m.scale + m.ycent;
-        o[2] = w * m.scale;
-        L[0] = (m.srot(1, 1) * u + m.srot(1, 2) * v + m.srot(1, 3) * w) * m.scale + m.sxcent;
-        L[1] = (m.srot(2, 1) * u + m.srot(2, 2) * v + m.srot(2, 3) * w) * m.scale + m.sycent;
-        L[2] = (m.srot(3, 1) * u + m.srot(3, 2) * v + m.srot(3, 3) * w) * m.scale;
-    };
-    qv::Store& s = st.store;
-    auto add = [&](int type, int flag, const float* d, int nd, const float* sd, int ns) {
-        int n = ++s.nobj;
-        s.type[n] = type;
-        s.flag[n] = flag;
-        s.list[n] = s.ndet;
-        s.mist[n] = s.mdet;
-        for (int k = 0; k < nd; ++k) s.detail[static_cast<size_t>(s.ndet + k)] = d[k];
-        for (int k = 0; k < ns; ++k) s.sdtail[static_cast<size_t>(s.mdet + k)] = sd[k];
-        s.ndet += nd;
-        s.mdet += ns;
-    };
-    for (const Atom& a : atoms) {
-        float d[7], L[4];
-        img(a.x, a.y, a.z, d, L);
-        d[3] = L[3] = a.r / 100 * m.scale;
-        for (int k = 0; k < 3; ++k) d[4 + k] = a.c[k];
-        add(2, 0, d, 7, L, 4);
-        qv::census(st, d[0] - d[3], d[0] + d[3], d[1] - d[3], d[1] + d[3]);
-        qv::shadow_census(st, L[0] - d[3], L[0] + d[3], L[1] - d[3], L[1] + d[3]);
-        ++st.counters.nsphere;
-    }
-    for (const Bond& b : bonds) {
-        const Atom &p = atoms[static_cast<size_t>(b.a)], &q = atoms[static_cast<size_t>(b.b)];
-        float d[11], L[8];
-        img(p.x, p.y, p.z, d, L);
-        img(q.x, q.y, q.z, d + 4, L + 4);
-        d[3] = d[7] = L[3] = L[7] = 0.2f / 100 * m.scale;
-        d[8] = d[9] = d[10] = 0.8f;
-        add(3, qv::FLATEND, d, 11, L, 8);
-        const float r = d[3];
-        qv::census(st, std::min(d[0] - r, d[4] - r), std::max(d[0] + r, d[4] + r), std::min(d[1] - r, d[5] - r),
-                   std::max(d[1] + r, d[5] + r));
-        qv::shadow_census(st, std::min(L[0] - r, L[4] - r), std::max(L[0] + r, L[4] + r),
-                          std::min(L[1] - r, L[5] - r), std::max(L[1] + r, L[5] + r));
-        ++st.counters.ncylind;
-    }
-}
-
 // Keeps every output row for the separate encoding measurement.
 struct Rows : qv::RowTap {
     std::vector<std::vector<int16_t>> r, g, b;
@@ -172,16 +119,11 @@ int main(int argc, char** argv) {
     st->writer.set_tap(&rows);
     st->input.files[0].attach_memory(text.data(), text.size(), "(unnamed)");
     double t_input = 0, t_bin = 0, t_loop = 0, t_jpeg = 0;
-    bool placed = false;
     try {
         qv::options_phase(*st, {});
         qv::header_phase(*st);
         auto t0 = Clock::now();
         qv::object_input(*st);
-        if (st->store.nobj == 0) {
-            place(*st, atoms, bonds);
-            placed = true;
-        }
         qv::end_of_input(*st);
         auto t1 = Clock::now();
         qv::tile_binning(*st);
@@ -230,8 +172,8 @@ int main(int argc, char** argv) {
         hi = std::max(hi, a.x);
     }
     std::printf("cluster %.1f units across in x\n", hi - lo);
-    std::printf("scene: %zu atoms, %zu bonds, %d objects, %zu bytes of scene text%s\n", atoms.size(), bonds.size(),
-                st->store.nobj, text.size(), placed ? " (objects placed directly: no scene input)" : "");
+    std::printf("scene: %zu atoms, %zu bonds, %d objects, %zu bytes of scene text\n", atoms.size(), bonds.size(),
+                st->store.nobj, text.size());
     std::printf("lists: knttot %d, mnttot %d; image %d x %d drawn, %d x %d output, %zu JPEG bytes\n", st->bins.knttot,
                 st->bins.mnttot, st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->options.outwid,
                 st->options.outhgt, out.text.size());
