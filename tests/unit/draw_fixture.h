@@ -15,6 +15,7 @@
 
 #include "driver/phases.h"
 #include "driver/run_state.h"
+#include "input/handlers.h"
 #include "inproc.h"
 #include "prepare/census.h"
 #include "scene.h"
@@ -93,14 +94,7 @@ struct DrawScene {
     }
 
     static void planer(const float* v, float* k) {
-        const float x1 = v[0], y1 = v[1], z1 = v[2], x2 = v[3], y2 = v[4], z2 = v[5], x3 = v[6], y3 = v[7], z3 = v[8];
-        const float a = x1 * (y2 - y3) - y1 * (x2 - x3) + x2 * y3 - x3 * y2;
-        k[0] = k[1] = k[2] = 0;
-        k[3] = a;
-        if (a == 0) return;
-        k[0] = (z1 * (y2 - y3) - y1 * (z2 - z3) + z2 * y3 - y2 * z3) / a;
-        k[1] = (x1 * (z2 - z3) - z1 * (x2 - x3) + x2 * z3 - z2 * x3) / a;
-        k[2] = (z1 * (x2 * y3 - y2 * x3) + x1 * (y2 * z3 - z2 * y3) - y1 * (x2 * z3 - z2 * x3)) / a;
+        qv::planer(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], k[0], k[1], k[2], k[3]);
     }
 
     // v: the three vertices, x y z each, in image space.
