@@ -149,3 +149,29 @@ TEST(Picture, TheDemoSceneRenders) {
     const int sky[3] = {217, 226, 240};
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(d.pixels[static_cast<size_t>(c)], sky[c], 3);
 }
+
+TEST(Picture, QuadricSphereLooksLikeTheSphere) {
+    // x^2 + y^2 + z^2 = 0.125^2 around (0.25, 0.25, 0), limited at 0.25:
+    // the same surface as the sphere record, so the same pixels inside.
+    Header h;
+    h.source = "1 1 1";
+    Result a = png_run(h.str() + "2\n0.25 0.25 0 0.125 0.5 0.25 0.125\n");
+    Result b = png_run(h.str() + "14\n0.25 0.25 0 0.25 0.5 0.25 0.125 1 1 1 0 0 0 0 0 0 -0.015625\n");
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    DecodedPng da = decode_png(a.out), db = decode_png(b.out);
+    ASSERT_TRUE(da.ok && db.ok);
+    int compared = 0;
+    for (int y = 0; y < 128; ++y)
+        for (int x = 0; x < 128; ++x) {
+            const double dx = x + 0.5 - 96, dy = y + 0.5 - 32;
+            if (dx * dx + dy * dy > 14 * 14) continue;
+            for (int c = 0; c < 3; ++c)
+                ASSERT_NEAR(da.rows[static_cast<size_t>(y)][static_cast<size_t>(3 * x + c)],
+                            db.rows[static_cast<size_t>(y)][static_cast<size_t>(3 * x + c)], 1)
+                    << x << "," << y;
+            ++compared;
+        }
+    EXPECT_GT(compared, 600);
+    EXPECT_EQ(db.rows[32][3 * 120], 0);  // nothing beyond the surface
+}
