@@ -67,6 +67,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.schemeopt = -1;
     o.jpegqual = 95;
     o.wantlabels = 0;
+    o.nthreads = 0;
     pad(o.labelfile, "label3d.ps");
 
     const char* fs = st.env ? st.env("FONTSCALE") : nullptr;
@@ -109,6 +110,12 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             float v;
             if (has_next && read_real(next, W, v)) {
                 o.fontscale = v;
+                ++k;
+            }
+        } else if (matches(w, "-threads")) {
+            int32_t t = 0;
+            if (has_next && read_int(next, W, t) && t >= 1) {
+                o.nthreads = t;
                 ++k;
             }
         } else if (nleft < 4) {

@@ -27,6 +27,7 @@ struct Options {
     int wantlabels = 0;
     float fontscale = 3.0f;
     char labelfile[64];   // blank padded
+    int nthreads = 0;     // drawing threads, 0 = every core the process may use
 };
 
 // Raster in tiles and pixels, and the sizes derived from it.
