@@ -2,7 +2,8 @@
 // spheres and 110 000 bonds as flat-ended cylinders in a globular cluster
 // about 95 units across, shadows on, 64 x 64 tiles of 16 x 16 pixels in
 // scheme 4 (drawn 1536 x 1536, output 1024 x 1024).  Prints the wall time
-// of each phase and the peak memory.  Usage: bench_draw [picture.jpg
+// of each phase, the pixel loop on 1, 2, 4, 8 threads and every core,
+// the JPEG and PNG encoding, and the peak memory.  Usage: bench_draw [picture.jpg
 // [scene.qvn]].
 #include <sys/resource.h>
 
@@ -16,6 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "draw/pixel_loop.h"
+#include "draw/raster_output.h"
+#include "draw/tile_workers.h"
 #include "driver/phases.h"
 #include "driver/run_state.h"
 #include "output/image_writer.h"
@@ -140,12 +144,32 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The encoding alone, on the same rows.
-    {
+    // The pixel loop alone (no encoding) on 1, 2, 4, 8 threads and every core.
+    std::vector<int> counts = {1, 2, 4, 8};
+    const int all = qv::drawing_threads(0);
+    if (all != 8) counts.push_back(all);
+    std::vector<std::pair<int, double>> loops;
+    for (int n : counts) {
+        qv::TilePool pool;
+        if (!qv::make_tile_pool(pool, n, st->raster.nty)) return 1;
+        auto t0 = Clock::now();
+        qv::draw_tiles(
+            pool, st->raster.ntx, st->raster.nty,
+            [&](qv::DrawContext& ctx, qv::Strip& strip, int ix, int iy) {
+                qv::draw_tile(*st, ctx, ix, iy);
+                qv::reduce_tile(*st, ctx, ix, strip);
+            },
+            [](const qv::Strip&, int) {}, [](int) {});
+        loops.emplace_back(n, seconds(t0, Clock::now()));
+    }
+
+    // The encoding alone, on the same rows, as JPEG and as PNG.
+    auto encode = [&](bool png) {
         qv::StringSink o2, e2;
         qv::ImageWriter w(o2, e2);
         char words[4][qv::ImageWriter::WORDLEN];
         std::memset(words, ' ', sizeof words);
+        if (png) std::memcpy(words[0], "-png", 4);
         w.option_pass(words);
         char title[80];
         std::memset(title, ' ', sizeof title);
@@ -154,8 +178,11 @@ int main(int argc, char** argv) {
         w.comment(title);
         for (size_t y = 0; y < rows.r.size(); ++y) w.row(rows.r[y].data(), rows.g[y].data(), rows.b[y].data(), nullptr);
         w.finish();
-        t_jpeg = seconds(t0, Clock::now());
-    }
+        return std::make_pair(seconds(t0, Clock::now()), o2.text.size());
+    };
+    auto jpeg = encode(false);
+    auto png = encode(true);
+    t_jpeg = jpeg.first;
     if (out_path) {
         FILE* f = std::fopen(out_path, "wb");
         if (f) {
@@ -179,9 +206,13 @@ int main(int argc, char** argv) {
                 st->options.outhgt, out.text.size());
     std::printf("input       %8.3f s\n", t_input);
     std::printf("binning     %8.3f s\n", t_bin);
-    std::printf("pixel loop  %8.3f s (without encoding)\n", t_loop - t_jpeg);
-    std::printf("JPEG        %8.3f s\n", t_jpeg);
-    std::printf("whole run   %8.3f s\n", t_input + t_bin + t_loop);
+    std::printf("run         %8.3f s (pixel loop and JPEG, threads as by default)\n", t_loop);
+    for (const auto& l : loops)
+        std::printf("pixel loop  %8.3f s on %2d thread%s, speed-up %.2f\n", l.second, l.first, l.first == 1 ? " " : "s",
+                    loops[0].second / l.second);
+    std::printf("JPEG        %8.3f s, %zu bytes\n", t_jpeg, jpeg.second);
+    std::printf("PNG         %8.3f s, %zu bytes (%.2f x the JPEG's time)\n", png.first, png.second, png.first / t_jpeg);
+    std::printf("whole run   %8.3f s (input, binning, pixel loop and JPEG)\n", t_input + t_bin + t_loop);
     std::printf("peak memory %8.1f MB\n", static_cast<double>(ru.ru_maxrss) / 1024.0);
     return 0;
 }

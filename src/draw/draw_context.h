@@ -41,11 +41,15 @@ struct DrawContext {
     static int px(int i, int j) { return (j - 1) * MAXNPX + (i - 1); }
 };
 
-// The fatal check of the drawing code, which only reads the run state.
-inline void draw_assert(const RunState& st, bool ok, const char* msg) {
-    if (ok) return;
-    FreeLine(st.err).text("ERROR >>>>>> ").text(msg);
-    stop_run(-1);
+// A failed consistency check of the drawing code.  The pixel loop reports
+// it, so that with tiles drawn side by side the earliest tile's fault is
+// the one reported.
+struct DrawFault {
+    const char* msg;
+};
+
+inline void draw_assert(const RunState&, bool ok, const char* msg) {
+    if (!ok) throw DrawFault{msg};
 }
 
 }  // namespace qv

@@ -3,6 +3,9 @@
 // shaded, the tile reduced into the strip, the strip passed on per row of
 // tiles; then the end-of-run warnings and the finished image.
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
 #include <memory>
 
 #include "draw/draw_context.h"
@@ -10,6 +13,8 @@
 #include "draw/layers.h"
 #include "draw/raster_output.h"
 #include "draw/shading.h"
+#include "draw/pixel_loop.h"
+#include "draw/tile_workers.h"
 #include "driver/phases.h"
 
 namespace qv {
@@ -88,6 +93,40 @@ void search_pixel(const RunState& st, DrawContext& ctx, int k1, int k2, float xp
     if (t.ntransp == 0 && t.ilayer[0] != 0) t.zlayer[0] = zbest;
 }
 
+// The progress line of the pixel loop on a terminal: tile rows done and
+// the time so far, redrawn in place and erased before the closing lines.
+class Progress {
+public:
+    Progress(Sink& err, int rows) : err_(err), rows_(rows), on_(err.is_terminal()) {
+        start_ = std::chrono::steady_clock::now();
+    }
+    void row(int done) {
+        if (!on_) return;
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        char b[96];
+        int n = std::snprintf(b, sizeof b, "\r Drawing: tile row %d of %d, %.1f s", done, rows_, s);
+        width_ = std::max(width_, n - 1);
+        err_.put(std::string(b, static_cast<size_t>(n)));
+        shown_ = true;
+    }
+    void erase() {
+        if (!shown_) return;
+        err_.put("\r" + std::string(static_cast<size_t>(width_), ' ') + "\r");
+        shown_ = false;
+    }
+
+private:
+    Sink& err_;
+    int rows_;
+    bool on_;
+    bool shown_ = false;
+    int width_ = 0;
+    std::chrono::steady_clock::time_point start_;
+};
+
+
+}  // namespace
+
 // Draws tile (ix, iy) into the context's tile buffers.
 void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
     const Raster& r = st.raster;
@@ -117,23 +156,36 @@ void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
     }
 }
 
-}  // namespace
 
 void pixel_loop(RunState& st) {
-    if (!st.draw.outbuf.ok()) {
+    const Raster& r = st.raster;
+    TilePool pool;
+    const int nthreads = std::min(drawing_threads(st.options.nthreads), r.ntx * r.nty);
+    if (!make_tile_pool(pool, nthreads, r.nty)) {
         st.err.put("\nMemory allocation error\n");
         stop_run(-1);
     }
-    auto ctx = std::make_unique<DrawContext>();
-    for (int iy = 1; iy <= st.raster.nty; ++iy) {
-        for (int ix = 1; ix <= st.raster.ntx; ++ix) {
-            draw_tile(st, *ctx, ix, iy);
-            reduce_tile(st, *ctx, ix, st.draw);
-        }
-        flush_strip(st);
+    Progress progress(st.err, r.nty);
+    try {
+        draw_tiles(
+            pool, r.ntx, r.nty,
+            [&st](DrawContext& ctx, Strip& strip, int ix, int iy) {
+                draw_tile(st, ctx, ix, iy);
+                reduce_tile(st, ctx, ix, strip);
+            },
+            [&st](const Strip& strip, int) { flush_strip(st, strip); }, [&progress](int row) { progress.row(row); });
+    } catch (const DrawFault& f) {
+        progress.erase();
+        assert_that(st, false, f.msg);
+    } catch (...) {
+        progress.erase();
+        throw;
     }
-    st.draw.nsxover = std::max(st.draw.nsxover, ctx->nsxover);
-    st.draw.nsyover = std::max(st.draw.nsyover, ctx->nsyover);
+    progress.erase();
+    for (const auto& ctx : pool.contexts) {
+        st.draw.nsxover = std::max(st.draw.nsxover, ctx->nsxover);
+        st.draw.nsyover = std::max(st.draw.nsyover, ctx->nsyover);
+    }
 }
 
 void finish_run(RunState& st) {

@@ -25,13 +25,13 @@ int alpha_value(float a) {
 namespace {
 
 // Element k (1-based) of the three colour planes from a colour of three values.
-void put_rgb(DrawState& ds, int k, const float v[3]) {
+void put_rgb(Strip& ds, int k, const float v[3]) {
     for (int c = 0; c < 3; ++c) ds.plane(c + 1)[k - 1] = static_cast<int16_t>(out_value(v[c]));
 }
 
 }  // namespace
 
-void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, DrawState& ds) {
+void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, Strip& ds) {
     const Raster& r = st.raster;
     const int nox = r.nox, noy = r.noy, nx = r.nx;
     const float* tb = ctx.tilebuf;
@@ -94,13 +94,12 @@ void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, DrawState& 
     }
 }
 
-void flush_strip(RunState& st) {
-    DrawState& ds = st.draw;
+void flush_strip(RunState& st, const Strip& ds) {
     const int nx = st.raster.nx;
     int k = 0;
     for (int row = 1; row <= st.raster.noy; ++row) {
-        ds.nrowout += 1;
-        if (ds.nrowout > st.options.outhgt) return;
+        st.draw.nrowout += 1;
+        if (st.draw.nrowout > st.options.outhgt) return;
         st.writer.row(ds.plane(1) + k, ds.plane(2) + k, ds.plane(3) + k, ds.plane(4) + k);
         k += nx;
         assert_that(st, k <= OUTSIZ, "k>outsiz");

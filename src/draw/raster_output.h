@@ -13,9 +13,9 @@ int out_value(float v);
 int alpha_value(float a);
 
 // Reduces the tile in column ix into the strip's columns of that tile.
-void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, DrawState& ds);
+void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, Strip& ds);
 
 // Passes the strip's rows to the image writer, dropping those beyond outhgt.
-void flush_strip(RunState& st);
+void flush_strip(RunState& st, const Strip& ds);
 
 }  // namespace qv

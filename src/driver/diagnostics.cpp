@@ -30,6 +30,8 @@ void FdSink::write(const char* data, size_t n) {
     if (!write_all(fd_, data, n)) ok_ = false;
 }
 
+bool FdSink::is_terminal() const { return isatty(fd_) == 1; }
+
 void BufferedFdSink::write(const char* data, size_t n) {
     if (used_ + n > sizeof buf_) {
         flush();

@@ -17,6 +17,8 @@ public:
     virtual void write(const char* data, size_t n) = 0;
     // Returns false when an earlier write failed.
     virtual bool flush() { return true; }
+    // True for a terminal, where a progress line may be redrawn in place.
+    virtual bool is_terminal() const { return false; }
     void put(std::string_view s) { write(s.data(), s.size()); }
 };
 
@@ -26,6 +28,7 @@ public:
     explicit FdSink(int fd) : fd_(fd) {}
     void write(const char* data, size_t n) override;
     bool flush() override { return ok_; }
+    bool is_terminal() const override;
 
 private:
     int fd_;

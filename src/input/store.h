@@ -47,6 +47,7 @@ public:
     T& operator[](size_t i) { return p_[i]; }
     const T& operator[](size_t i) const { return p_[i]; }
     T* data() { return p_; }
+    const T* data() const { return p_; }
     size_t size() const { return n_; }
     bool ok() const { return p_ != nullptr; }
 
