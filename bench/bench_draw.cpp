@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "draw/pixel_loop.h"
+#include "prepare/binning.h"
 #include "draw/raster_output.h"
 #include "draw/tile_workers.h"
 #include "driver/phases.h"
@@ -130,8 +131,7 @@ int main(int argc, char** argv) {
         qv::object_input(*st);
         qv::end_of_input(*st);
         auto t1 = Clock::now();
-        qv::tile_binning(*st);
-        qv::shadow_binning(*st);
+        qv::binning(*st);
         auto t2 = Clock::now();
         qv::pixel_loop(*st);
         qv::finish_run(*st);

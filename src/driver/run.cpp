@@ -6,6 +6,7 @@
 #include <new>
 
 #include "driver/phases.h"
+#include "prepare/binning.h"
 
 namespace qv {
 
@@ -64,8 +65,7 @@ void phases(RunState& st, RunIO& io) {
     clearing(st);
     object_input(st);
     end_of_input(st);
-    tile_binning(st);
-    if (st.scene.shadow) shadow_binning(st);
+    binning(st);
     pixel_loop(st);
     finish_run(st);
 }

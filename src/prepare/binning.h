@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace qv {
 
@@ -29,5 +30,24 @@ struct TileSpan {
 // One span per object slot 1..n for the duration of a binning pass; stops
 // the run when it cannot be had.
 std::unique_ptr<TileSpan[]> span_table(RunState& st, int n);
+
+// The shadow pass's keys, order and spans, worked out ahead on another
+// thread while the tile pass runs; ok is false when that could not be done
+// cleanly, and the shadow pass then works them out itself.
+struct ShadowOrder {
+    std::vector<float> key;
+    std::vector<int32_t> index;
+    std::unique_ptr<TileSpan[]> span;
+    bool ok = false;
+};
+
+// Reads the store only, writes only the order.
+void presort_shadow(const RunState& st, ShadowOrder& order);
+void shadow_binning(RunState& st, ShadowOrder* order);
+
+// Both binning passes; with more than one thread the shadow keys are
+// sorted beside the tile pass.  The result is that of the passes run one
+// after the other.
+void binning(RunState& st);
 
 }  // namespace qv
