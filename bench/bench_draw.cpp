@@ -152,15 +152,19 @@ int main(int argc, char** argv) {
     for (int n : counts) {
         qv::TilePool pool;
         if (!qv::make_tile_pool(pool, n, st->raster.nty)) return 1;
-        auto t0 = Clock::now();
-        qv::draw_tiles(
-            pool, st->raster.ntx, st->raster.nty,
-            [&](qv::DrawContext& ctx, qv::Strip& strip, int ix, int iy) {
-                qv::draw_tile(*st, ctx, ix, iy);
-                qv::reduce_tile(*st, ctx, ix, strip);
-            },
-            [](const qv::Strip&, int) {}, [](int) {});
-        loops.emplace_back(n, seconds(t0, Clock::now()));
+        double best = 1e9;  // the least of five, against a busy machine
+        for (int rep = 0; rep < 5; ++rep) {
+            auto t0 = Clock::now();
+            qv::draw_tiles(
+                pool, st->raster.ntx, st->raster.nty,
+                [&](qv::DrawContext& ctx, qv::Strip& strip, int ix, int iy) {
+                    qv::draw_tile(*st, ctx, ix, iy);
+                    qv::reduce_tile(*st, ctx, ix, strip);
+                },
+                [](const qv::Strip&, int) {}, [](int) {});
+            best = std::min(best, seconds(t0, Clock::now()));
+        }
+        loops.emplace_back(n, best);
     }
 
     // The encoding alone, on the same rows, as JPEG and as PNG.

@@ -6,6 +6,7 @@
 
 #include <sched.h>
 
+#include <algorithm>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
@@ -18,24 +19,30 @@ namespace qv {
 namespace {
 
 constexpr int MAXTHREADS = 256;
+// Tiles handed out at a time: neighbours share shadow tiles, which a
+// worker's shadow cache then finds again.
+constexpr int RUN = 8;
 
 class Shared {
 public:
     Shared(int ntx, int nty, int nslots) : ntx_(ntx), nty_(nty), nslots_(nslots), done_(static_cast<size_t>(nty), 0) {}
 
-    // The next tile for a worker, or -1 when there is none left to draw.
-    int take() {
+    // The next run of tiles [t, end) of one row for a worker; -1 when there
+    // is none left to draw.
+    int take(int& end) {
         std::unique_lock<std::mutex> lk(m_);
         if (abort_ || next_ >= ntx_ * nty_ || next_ > fault_tile_) return -1;
-        const int t = next_++;
+        const int t = next_;
         const int row = t / ntx_;
+        end = std::min(t + RUN, (row + 1) * ntx_);
+        next_ = end;
         cv_.wait(lk, [&] { return abort_ || row - passed_ < nslots_; });
         return abort_ ? -1 : t;
     }
 
-    void finished(int t) {
+    void finished(int t, int count) {
         std::lock_guard<std::mutex> lk(m_);
-        ++done_[static_cast<size_t>(t / ntx_)];
+        done_[static_cast<size_t>(t / ntx_)] += count;
         cv_.notify_all();
     }
 
@@ -101,19 +108,20 @@ struct Joiner {
 
 void worker(Shared& sh, DrawContext& ctx, std::vector<std::unique_ptr<Strip>>& strips, const DrawOneTile& draw) {
     for (;;) {
-        const int t = sh.take();
-        if (t < 0) return;
-        const int row = t / sh.ntx();
+        int end = 0;
+        const int first = sh.take(end);
+        if (first < 0) return;
+        const int row = first / sh.ntx();
+        Strip& strip = *strips[static_cast<size_t>(row % sh.nslots())];
+        int t = first;
         try {
-            draw(ctx, *strips[static_cast<size_t>(row % sh.nslots())], t % sh.ntx() + 1, row + 1);
+            for (; t < end; ++t) draw(ctx, strip, t % sh.ntx() + 1, row + 1);
         } catch (const DrawFault& f) {
             sh.fault(t, f.msg);
-            continue;
         } catch (...) {
             sh.fault(t, "drawing failed");
-            continue;
         }
-        sh.finished(t);
+        sh.finished(first, t - first);
     }
 }
 
