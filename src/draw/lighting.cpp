@@ -235,7 +235,9 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
         const float* gl = s.det(st.mat.glowobj[g]);
         const float vx = gl[0] - xp, vy = gl[1] - yp, vz = gl[2] - sf.zp;
         const float dist = std::sqrt(vx * vx + vy * vy + vz * vz);
-        if (!(dist > 0)) continue;  // a glow on the point itself has no direction
+        // A glow on the point itself has no direction; one too far away to
+        // measure adds nothing, as every falloff goes to 0 with distance.
+        if (!(dist > 0) || !std::isfinite(dist)) continue;
         const float u[3] = {vx / dist, vy / dist, vz / dist};
         float gd = u[0] * nh[0] + u[1] * nh[1] + u[2] * nh[2];
         float gs = 0;
