@@ -11,6 +11,12 @@
 
 namespace qv {
 
+namespace {
+
+constexpr float POWCAP = 1.0e30f;
+
+}  // namespace
+
 float ipow(float x, int p) {
     unsigned e;
     if (p < 0) {
@@ -19,11 +25,14 @@ float ipow(float x, int p) {
     } else {
         e = static_cast<unsigned>(p);
     }
+    // A highlight's base is a cosine, at most 1 but for rounding; with a
+    // huge power (or a negative one) rounding alone would overflow, and
+    // the power saturates instead, so that it never meets a 0 as inf.
     float r = 1;
     while (e != 0) {
-        if (e & 1u) r *= x;
+        if (e & 1u) r = std::min(r * x, POWCAP);
         e >>= 1;
-        if (e != 0) x *= x;
+        if (e != 0) x = std::min(x * x, POWCAP);
     }
     return r;
 }
@@ -88,6 +97,29 @@ void surface_colour(const RunState& st, const Surface& sf, float col[3]) {
         default:
             draw_assert(st, false, "crash 270");
     }
+}
+
+// The last guard before compositing: a colour too bright for single
+// precision is held at a finite level (so that a layer's share of it never
+// meets a 0 as inf), and one that is still not a number adds nothing.  The
+// fuzzing build stops there instead, so that the cause is found.
+float settled(float v) {
+#ifdef QV_TRAP_NAN
+    if (std::isnan(v)) __builtin_trap();
+#endif
+    if (!(v > -POWCAP)) return std::isnan(v) ? 0.0f : -POWCAP;
+    return v < POWCAP ? v : POWCAP;
+}
+
+void settle(Shade& out) {
+    for (int k = 0; k < 3; ++k) {
+        out.shad[k] = settled(out.shad[k]);
+        out.lit[k] = settled(out.lit[k]);
+    }
+#ifdef QV_TRAP_NAN
+    if (std::isnan(out.o)) __builtin_trap();
+#endif
+    if (!(out.o >= 0 && out.o <= 1)) out.o = std::isnan(out.o) ? 1.0f : std::min(1.0f, std::max(0.0f, out.o));
 }
 
 // The object's material record.
@@ -225,7 +257,10 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
 
     // Glow lights: never shadowed, highlights not tinted.
     const int nglow = st.counters.nglow;
-    if (nglow <= 0) return;
+    if (nglow <= 0) {
+        settle(out);
+        return;
+    }
     const float keep = 1 - st.mat.glowmax;
     for (int k = 0; k < 3; ++k) {
         out.shad[k] *= keep;
@@ -248,6 +283,9 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             const int p = trunc_int(gl[6]);
             gs = r >= sc.phongcut && p != 0 ? ipow(r, p) * sc.speclr : 0.0f;
         }
+        // A glow of no size lights nothing: every falloff is 0 at radius 0,
+        // and a negative radius would put poles into the formulas.
+        if (!(gl[3] > 0)) continue;
         const float q = dist / gl[3];
         float w;
         switch (trunc_int(gl[5])) {
@@ -270,6 +308,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             out.lit[k] += add;
         }
     }
+    settle(out);
 }
 
 }  // namespace qv

@@ -95,6 +95,51 @@ TEST(HostileScene, AGlowTooFarToMeasureAddsNothing) {
     EXPECT_FALSE(same_picture(near, run_inproc(head + control)));
 }
 
+TEST(HostileScene, AGlowOfNoSizeLightsNothing) {
+    // Radius 0 gives every falloff 0; -0 and negative radii are taken the
+    // same way instead of putting poles into 1 - q, 1/(1 + q) and
+    // 1/(1 + q)^2.  Found by the fuzzer as -0 on a black sphere: inf * 0.
+    const std::string head = small_header().str();
+    for (const char* kind : {"0", "1", "2", "3"}) {
+        SCOPED_TRACE(kind);
+        auto glow = [&](const char* radius) {
+            return run_inproc(head + "13\n0 0 0.5 " + radius + " 0.6 " + kind + " 5 1 1 0\n" + control +
+                              "2\n-0.2 0.3 0 0.1 0 0 0\n");
+        };
+        const InProc zero = glow("0");
+        ASSERT_EQ(zero.status, 0) << zero.err;
+        for (const char* radius : {"-0", "-0.1", "-1e39"}) {
+            const InProc r = glow(radius);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(same_picture(r, zero)) << radius;
+        }
+    }
+}
+
+TEST(HostileScene, HugeHighlightPowersSaturate) {
+    // A glow's Phong power of -1e9 makes (1/r)^1e9 overflow; it saturates,
+    // so a colour channel of 0 in the glow still adds exactly nothing:
+    // green and blue are those of the same glow without a highlight.
+    const std::string head = small_header().str();
+    auto glow = [&](const char* power) {
+        return run_inproc(head + "13\n0 0 2 1 0.5 2 " + power + " 1 0 0\n" + control);
+    };
+    const InProc plain = glow("0");
+    const InProc huge = glow("-1e9");
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    ASSERT_EQ(huge.status, 0) << huge.err;
+    ASSERT_EQ(huge.pic.rgb.size(), 32u);
+    int brighter = 0;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            EXPECT_EQ(huge.pic.at(x, y, 1), plain.pic.at(x, y, 1)) << x << " " << y;
+            EXPECT_EQ(huge.pic.at(x, y, 2), plain.pic.at(x, y, 2)) << x << " " << y;
+            EXPECT_GE(huge.pic.at(x, y, 0), plain.pic.at(x, y, 0)) << x << " " << y;
+            if (huge.pic.at(x, y, 0) > plain.pic.at(x, y, 0)) ++brighter;
+        }
+    EXPECT_GT(brighter, 0);
+}
+
 TEST(HostileScene, ExtremeViewMatrices) {
     // Rotation entries of 1e30 with the divisor 1: the sphere at the origin
     // stays where it is with its own radius, everything else is thrown far
