@@ -99,6 +99,11 @@ void surface_colour(const RunState& st, const Surface& sf, float col[3]) {
     }
 }
 
+// Solid and back-face colours are not range-tested: one beyond single
+// precision is held at a finite level, so that no light (or no opacity)
+// still gives 0 rather than inf * 0.
+float held(float v) { return std::max(-POWCAP, std::min(v, POWCAP)); }
+
 // The last guard before compositing: a colour too bright for single
 // precision is held at a finite level (so that a layer's share of it never
 // meets a 0 as inf), and one that is still not a number adds nothing.  The
@@ -183,6 +188,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
                 for (int k = 0; k < 3; ++k) col[k] = s.det(M)[10 + k];
         }
     }
+    for (int k = 0; k < 3; ++k) col[k] = held(col[k]);
     float nh[3] = {0, 0, 1};  // a normal without length faces the viewer
     const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
     if (len > 0 && len <= 3.4e38f)
@@ -221,7 +227,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             mphong = trunc_int(md[0]);
             mspec = md[1];
         }
-        for (int k = 0; k < 3; ++k) spc[k] = md[2 + k] < 0 ? col[k] : md[2 + k];
+        for (int k = 0; k < 3; ++k) spc[k] = held(md[2 + k] < 0 ? col[k] : md[2 + k]);
         clarity = md[5];
     }
     if (flag & VTRANSP) clarity = vertex_clarity(st, sf);

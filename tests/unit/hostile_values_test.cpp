@@ -140,6 +140,39 @@ TEST(HostileScene, HugeHighlightPowersSaturate) {
     EXPECT_GT(brighter, 0);
 }
 
+TEST(HostileScene, ColoursBeyondSinglePrecisionGiveBlackWhereUnlit) {
+    // SOLID and BACKFACE colours are not range-tested.  Lit only from +x
+    // (no straight-on light, no ambient, no highlights), the left half of
+    // a sphere of colour 1e39 gets no light and is as black as a sphere of
+    // colour 0 there, also seen through a clear sphere in front of it.
+    // Found by the fuzzer as a BACKFACE colour of 1e39 behind a clear
+    // layer: inf * 0 where the light is 0.
+    Header h = small_header();
+    h.shadow = "F";
+    h.iphong = "0";
+    h.strait = "0";
+    h.ambien = "0";
+    h.speclr = "0";
+    h.source = "1 0 0";
+    auto scene = [&](const char* solid) {
+        return run_inproc(h.str() + "8\n0 0 1 1 1 0 0 0 0 1\nSOLID " + solid +
+                          "\n2\n0 0 0 0.4 1 1 1\n9\n"
+                          "8\n0 0 1 1 1 0.5 0 0 0 0\n2\n-0.2 0 0.5 0.15 0 1 0\n9\n");
+    };
+    const InProc dark = scene("0 0 0");
+    const InProc huge = scene("1e39 1e39 1e39");
+    ASSERT_EQ(dark.status, 0) << dark.err;
+    ASSERT_EQ(huge.status, 0) << huge.err;
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 15; ++x)
+            for (int c = 0; c < 3; ++c) EXPECT_EQ(huge.pic.at(x, y, c), dark.pic.at(x, y, c)) << x << " " << y;
+    // The clear sphere shows there, on its own lit side.
+    EXPECT_EQ(dark.pic.at(12, 16, 0), 0);
+    EXPECT_GT(dark.pic.at(12, 16, 1), 0);
+    // The lit half saturates.
+    EXPECT_EQ(huge.pic.at(22, 16, 0), 255);
+}
+
 TEST(HostileScene, ExtremeViewMatrices) {
     // Rotation entries of 1e30 with the divisor 1: the sphere at the origin
     // stays where it is with its own radius, everything else is thrown far
