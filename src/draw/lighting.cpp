@@ -99,9 +99,10 @@ void surface_colour(const RunState& st, const Surface& sf, float col[3]) {
     }
 }
 
-// Solid and back-face colours are not range-tested: one beyond single
-// precision is held at a finite level, so that no light (or no opacity)
-// still gives 0 rather than inf * 0.
+// Solid and back-face colours and vertex clarities are not range-tested:
+// one beyond single precision is held at a finite level, so that no light
+// (or no opacity) still gives 0 rather than inf * 0, and an opacity stays
+// an opacity.
 float held(float v) { return std::max(-POWCAP, std::min(v, POWCAP)); }
 
 // The last guard before compositing: a colour too bright for single
@@ -143,13 +144,14 @@ float vertex_clarity(const RunState& st, const Surface& sf) {
             const int v = attached(s, n, 18, 17, 17, 1);
             draw_assert(st, v != 0, "lost vertex transp");
             const float* c = s.det(v);
-            return sf.w.a * c[0] + (1 - sf.w.a) * c[1];
+            return sf.w.a * held(c[0]) + (1 - sf.w.a) * held(c[1]);
         }
         case 1: {
             const int v = attached(s, n, 18, 17, 7, 2);
             draw_assert(st, v != 0, "lost vertex transp");
             const float* c = s.det(v);
-            const float clarity = c[0] + sf.w.a * (c[1] - c[0]) + sf.w.b * (c[2] - c[0]);
+            const float c0 = held(c[0]), c1 = held(c[1]), c2 = held(c[2]);
+            const float clarity = c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0);
             draw_assert(st, clarity >= 0 && clarity <= 1, "illegal transp");
             return clarity;
         }
@@ -158,7 +160,7 @@ float vertex_clarity(const RunState& st, const Surface& sf) {
             // vertex-colour record's first colour.
             const int v = attached(s, n, 18, 7, 17, 2);
             draw_assert(st, v != 0, "lost vertex transp");
-            return s.det(v)[0];
+            return held(s.det(v)[0]);
         }
         default:
             draw_assert(st, false, "illegal vertex transp");

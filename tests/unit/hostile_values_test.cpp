@@ -173,6 +173,25 @@ TEST(HostileScene, ColoursBeyondSinglePrecisionGiveBlackWhereUnlit) {
     EXPECT_EQ(huge.pic.at(22, 16, 0), 255);
 }
 
+TEST(HostileScene, VertexClaritiesBeyondSinglePrecisionAreHeldFinite) {
+    // Vertex transparency is not range-tested for spheres and cylinders.
+    // An infinite clarity is taken like the largest finite one instead of
+    // making cos(inf) an opacity that is not a number.  Found by the
+    // fuzzer as a sphere's type 18 record of 1e39.
+    const std::string head = small_header().str();
+    for (const char* solid : {"2\n0.1 0.1 0 0.3 1 1 0\n", "3\n-0.3 0 0 0.2 0.3 0 0.1 0.2 1 1 0\n"}) {
+        SCOPED_TRACE(solid);
+        auto clear = [&](const char* v) { return run_inproc(head + control + solid + "18\n" + v + "\n"); };
+        const InProc finite = clear("1e30 1e30 1e30");
+        ASSERT_EQ(finite.status, 0) << finite.err;
+        for (const char* v : {"1e39 1e39 1e39", "-1e39 -1e39 -1e39"}) {
+            const InProc r = clear(v);
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(same_picture(r, v[0] == '-' ? clear("-1e30 -1e30 -1e30") : finite)) << v;
+        }
+    }
+}
+
 TEST(HostileScene, ExtremeViewMatrices) {
     // Rotation entries of 1e30 with the divisor 1: the sphere at the origin
     // stays where it is with its own radius, everything else is thrown far
