@@ -19,7 +19,11 @@ for t in "${targets[@]}"; do
   work=$(mktemp -d)
   cp -r "tests/fuzz/corpus/$t/." "$work/"
   echo "== $t: $secs s"
-  "$top/build-fuzz/$t" -max_total_time="$secs" -timeout=30 -rss_limit_mb=3072 -max_len=65536 \
+  # The whole program costs milliseconds per input; shorter inputs keep
+  # it exploring rather than drawing.
+  maxlen=65536
+  [ "$t" = fuzz_run ] && maxlen=16384
+  "$top/build-fuzz/$t" -max_total_time="$secs" -timeout=30 -rss_limit_mb=3072 -max_len=$maxlen \
     -print_final_stats=1 -artifact_prefix="$top/fuzz-artifacts/$t-" "$work" >"$work.log" 2>&1
   status=$?
   grep -E 'stat::number_of_executed_units|SUMMARY' "$work.log" || true

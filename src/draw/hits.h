@@ -4,6 +4,8 @@
 // shares.
 #pragma once
 
+#include <cmath>
+
 #include "draw/draw_context.h"
 
 namespace qv {
@@ -20,6 +22,14 @@ struct HitOut {
     float norm[3] = {0, 0, 0};  // not normalised
     Weights w;                  // set for triangles and cylinders with vertex data
 };
+
+// A hit is seen only where its arithmetic held: a depth that overflowed
+// or a normal or weight that is not a number belongs to an object too
+// large for single precision, which is then not seen at this pixel.
+inline bool usable(const HitOut& h) {
+    return std::isfinite(h.z) && !std::isnan(h.norm[0]) && !std::isnan(h.norm[1]) && !std::isnan(h.norm[2]) &&
+           !std::isnan(h.w.a) && !std::isnan(h.w.b);
+}
 
 // The depth slab that a material's own clipping leaves: zb <= z <= zf.
 struct ClipSlab {

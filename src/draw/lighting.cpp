@@ -11,6 +11,12 @@
 
 namespace qv {
 
+namespace {
+
+constexpr float POWCAP = 1.0e30f;
+
+}  // namespace
+
 float ipow(float x, int p) {
     unsigned e;
     if (p < 0) {
@@ -19,11 +25,14 @@ float ipow(float x, int p) {
     } else {
         e = static_cast<unsigned>(p);
     }
+    // A highlight's base is a cosine, at most 1 but for rounding; with a
+    // huge power (or a negative one) rounding alone would overflow, and
+    // the power saturates instead, so that it never meets a 0 as inf.
     float r = 1;
     while (e != 0) {
-        if (e & 1u) r *= x;
+        if (e & 1u) r = std::min(r * x, POWCAP);
         e >>= 1;
-        if (e != 0) x *= x;
+        if (e != 0) x = std::min(x * x, POWCAP);
     }
     return r;
 }
@@ -90,6 +99,35 @@ void surface_colour(const RunState& st, const Surface& sf, float col[3]) {
     }
 }
 
+// Solid and back-face colours and vertex clarities are not range-tested:
+// one beyond single precision is held at a finite level, so that no light
+// (or no opacity) still gives 0 rather than inf * 0, and an opacity stays
+// an opacity.
+float held(float v) { return std::max(-POWCAP, std::min(v, POWCAP)); }
+
+// The last guard before compositing: a colour too bright for single
+// precision is held at a finite level (so that a layer's share of it never
+// meets a 0 as inf), and one that is still not a number adds nothing.  The
+// fuzzing build stops there instead, so that the cause is found.
+float settled(float v) {
+#ifdef QV_TRAP_NAN
+    if (std::isnan(v)) __builtin_trap();
+#endif
+    if (!(v > -POWCAP)) return std::isnan(v) ? 0.0f : -POWCAP;
+    return v < POWCAP ? v : POWCAP;
+}
+
+void settle(Shade& out) {
+    for (int k = 0; k < 3; ++k) {
+        out.shad[k] = settled(out.shad[k]);
+        out.lit[k] = settled(out.lit[k]);
+    }
+#ifdef QV_TRAP_NAN
+    if (std::isnan(out.o)) __builtin_trap();
+#endif
+    if (!(out.o >= 0 && out.o <= 1)) out.o = std::isnan(out.o) ? 1.0f : std::min(1.0f, std::max(0.0f, out.o));
+}
+
 // The object's material record.
 int material_record(const RunState& st, int flag) {
     const int m = material_of(flag);
@@ -106,13 +144,14 @@ float vertex_clarity(const RunState& st, const Surface& sf) {
             const int v = attached(s, n, 18, 17, 17, 1);
             draw_assert(st, v != 0, "lost vertex transp");
             const float* c = s.det(v);
-            return sf.w.a * c[0] + (1 - sf.w.a) * c[1];
+            return sf.w.a * held(c[0]) + (1 - sf.w.a) * held(c[1]);
         }
         case 1: {
             const int v = attached(s, n, 18, 17, 7, 2);
             draw_assert(st, v != 0, "lost vertex transp");
             const float* c = s.det(v);
-            const float clarity = c[0] + sf.w.a * (c[1] - c[0]) + sf.w.b * (c[2] - c[0]);
+            const float c0 = held(c[0]), c1 = held(c[1]), c2 = held(c[2]);
+            const float clarity = c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0);
             draw_assert(st, clarity >= 0 && clarity <= 1, "illegal transp");
             return clarity;
         }
@@ -121,7 +160,7 @@ float vertex_clarity(const RunState& st, const Surface& sf) {
             // vertex-colour record's first colour.
             const int v = attached(s, n, 18, 7, 17, 2);
             draw_assert(st, v != 0, "lost vertex transp");
-            return s.det(v)[0];
+            return held(s.det(v)[0]);
         }
         default:
             draw_assert(st, false, "illegal vertex transp");
@@ -151,6 +190,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
                 for (int k = 0; k < 3; ++k) col[k] = s.det(M)[10 + k];
         }
     }
+    for (int k = 0; k < 3; ++k) col[k] = held(col[k]);
     float nh[3] = {0, 0, 1};  // a normal without length faces the viewer
     const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
     if (len > 0 && len <= 3.4e38f)
@@ -189,7 +229,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             mphong = trunc_int(md[0]);
             mspec = md[1];
         }
-        for (int k = 0; k < 3; ++k) spc[k] = md[2 + k] < 0 ? col[k] : md[2 + k];
+        for (int k = 0; k < 3; ++k) spc[k] = held(md[2 + k] < 0 ? col[k] : md[2 + k]);
         clarity = md[5];
     }
     if (flag & VTRANSP) clarity = vertex_clarity(st, sf);
@@ -225,7 +265,10 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
 
     // Glow lights: never shadowed, highlights not tinted.
     const int nglow = st.counters.nglow;
-    if (nglow <= 0) return;
+    if (nglow <= 0) {
+        settle(out);
+        return;
+    }
     const float keep = 1 - st.mat.glowmax;
     for (int k = 0; k < 3; ++k) {
         out.shad[k] *= keep;
@@ -235,7 +278,9 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
         const float* gl = s.det(st.mat.glowobj[g]);
         const float vx = gl[0] - xp, vy = gl[1] - yp, vz = gl[2] - sf.zp;
         const float dist = std::sqrt(vx * vx + vy * vy + vz * vz);
-        if (!(dist > 0)) continue;  // a glow on the point itself has no direction
+        // A glow on the point itself has no direction; one too far away to
+        // measure adds nothing, as every falloff goes to 0 with distance.
+        if (!(dist > 0) || !std::isfinite(dist)) continue;
         const float u[3] = {vx / dist, vy / dist, vz / dist};
         float gd = u[0] * nh[0] + u[1] * nh[1] + u[2] * nh[2];
         float gs = 0;
@@ -246,6 +291,9 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             const int p = trunc_int(gl[6]);
             gs = r >= sc.phongcut && p != 0 ? ipow(r, p) * sc.speclr : 0.0f;
         }
+        // A glow of no size lights nothing: every falloff is 0 at radius 0,
+        // and a negative radius would put poles into the formulas.
+        if (!(gl[3] > 0)) continue;
         const float q = dist / gl[3];
         float w;
         switch (trunc_int(gl[5])) {
@@ -268,6 +316,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             out.lit[k] += add;
         }
     }
+    settle(out);
 }
 
 }  // namespace qv

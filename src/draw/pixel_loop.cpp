@@ -49,7 +49,7 @@ inline bool visit(const RunState& st, Layers& t, int n, float xp, float yp, floa
             return false;
     }
     if (p == Probe::stop) return false;
-    if (p == Probe::skip) return true;
+    if (p == Probe::skip || !usable(h)) return true;
     if (t.ntransp > 0) {
         zbest = rank(st, t, n, h.z, h.norm, h.w);
     } else {

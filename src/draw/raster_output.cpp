@@ -8,7 +8,22 @@
 
 namespace qv {
 
+namespace {
+
+// The fuzzing build stops at once on a value that is not a number, so
+// that every way of making one is found and mended where it arises.
+inline void no_nan(float v) {
+#ifdef QV_TRAP_NAN
+    if (std::isnan(v)) __builtin_trap();
+#else
+    (void)v;
+#endif
+}
+
+}  // namespace
+
 int out_value(float v) {
+    no_nan(v);
     if (!(v > 0)) return 0;  // negative or not a number
     const float x = 256 * std::sqrt(v);
     if (!(x < 255)) return 255;
@@ -16,6 +31,7 @@ int out_value(float v) {
 }
 
 int alpha_value(float a) {
+    no_nan(a);
     if (!(a > 0)) return 0;
     const float x = 255 * a;
     if (!(x < 255)) return 255;

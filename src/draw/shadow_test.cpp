@@ -130,7 +130,7 @@ bool shadowed(const RunState& st, DrawContext& ctx, float xp, float yp, float zp
         float zs;
         const Cast c = caster_depth(st, q, X, Y, ztop, zs);
         if (c == Cast::stop) break;
-        if (c == Cast::accept) {
+        if (c == Cast::accept && std::isfinite(zs)) {  // an overflowed depth casts nothing
             ztop = zs;
             caster = q;
         }

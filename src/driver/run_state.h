@@ -10,6 +10,7 @@
 #include "driver/diagnostics.h"
 #include "driver/settings.h"
 #include "driver/transforms.h"
+#include "input/decompress.h"
 #include "input/input_file.h"
 #include "input/store.h"
 #include "output/image_writer.h"
@@ -51,6 +52,7 @@ struct RunState {
     DrawState draw;
     LabelWriter labels;
     InputStack input;
+    Unzip unzip;
     ImageWriter writer;
 
     bool ok() const { return lists.ok() && store.ok() && bins.ok(); }

@@ -13,6 +13,10 @@ namespace {
 constexpr int MAXITEMS = 128;        // items of one compiled format
 constexpr int MAXDEPTH = 16;         // nesting of groups
 constexpr size_t MAXLINE = 65536;    // columns of a record kept for fixed reading
+// Format items (and lines skipped by slashes) that one read may take: a
+// real format needs a few dozen for its at most 17 values, while nested
+// repeats of positioning items could keep a read busy for hours.
+constexpr long MAXSTEPS = 100000;
 
 const char* const F_FORMAT = "error in format";
 const char* const F_CHAR = "read unexpected character";
@@ -322,6 +326,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
     int scale = 0;
     bool bz = false;
     int got = 0;
+    long steps = 0;
     while (got < count) {
         if (pc >= fm.n) {
             if (!next_record(f, line)) {
@@ -332,6 +337,11 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
             pc = fm.revert;
             depth = 0;
             continue;
+        }
+        if (++steps > MAXSTEPS) {
+            res.status = ReadStatus::error;
+            res.fault = F_FORMAT;
+            return res;
         }
         const FItem& it = fm.items[pc];
         switch (it.op) {
@@ -365,11 +375,13 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
             case Op::tab_left: pos = pos > it.rep ? pos - it.rep : 0; ++pc; break;
             case Op::tab_right: pos += it.rep; ++pc; break;
             case Op::slash:
-                for (long r = 0; r < it.rep; ++r)
+                for (long r = 0; r < it.rep; ++r) {
                     if (!next_record(f, line)) {
                         res.status = ReadStatus::end;
                         return res;
                     }
+                    steps += 1;
+                }
                 pos = 0;
                 ++pc;
                 break;

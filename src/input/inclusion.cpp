@@ -51,6 +51,13 @@ bool refused_compressed(const std::string& name) {
     return stat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode);
 }
 
+// The decompressed file is kept as far as it got and read like one that
+// the decompressor left short.
+void unzip_cut(RunState& st, const std::string& name) {
+    fixed_line(st.err, " >> Decompression limit of " + std::to_string(st.unzip.limit) + " bytes reached, rest of " +
+                           name + " ignored");
+}
+
 }  // namespace
 
 void include_file(RunState& st, const char* line80) {
@@ -64,11 +71,16 @@ void include_file(RunState& st, const char* line80) {
 
     if (ends_with(name, "Z") || ends_with(name, "gz")) {
         std::string tmp;
-        if (refused_compressed(name) || !decompress(name, st.env ? st.env("TMPDIR") : nullptr, tmp)) {
+        UnzipResult u;
+        if (!refused_compressed(name))
+            u = decompress(name, st.env ? st.env("TMPDIR") : nullptr, st.unzip.limit - st.unzip.used, tmp);
+        if (!u.started) {
             cannot_open(st, name);
             return;
         }
+        st.unzip.used += u.bytes;
         if (st.asscom.verbose) FreeLine(st.err).text("Creating temporary file: ").text(tmp);
+        if (u.cut) unzip_cut(st, name);
         if (!slot.open_path(tmp)) {
             cannot_open(st, name);
             return;

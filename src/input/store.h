@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
+
+#include "input/pool.h"
 
 namespace qv {
 
@@ -33,28 +34,6 @@ inline int material_of(int flag) { return flag / 65536; }
 constexpr int idet[20] = {0, 12, 7, 11, 0, 0, 12, 9, 10, 0, 0, 0, 0, 10, 17, 0, 0, 9, 3, 0};
 constexpr int kdet[20] = {0, 16, 7, 11, 0, 0, 7, 9, 17, 0, 0, 0, 0, 10, 17, 0, 0, 9, 3, 0};
 constexpr int sdet[20] = {0, 13, 4, 8, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 14, 0, 0, 1, 1, 0};
-
-// Zero-filled array allocated once; large blocks come as fresh zero pages.
-template <class T>
-class Pool {
-public:
-    explicit Pool(size_t n) : p_(static_cast<T*>(std::calloc(n, sizeof(T)))), n_(n) {
-        if (!p_) n_ = 0;
-    }
-    ~Pool() { std::free(p_); }
-    Pool(const Pool&) = delete;
-    Pool& operator=(const Pool&) = delete;
-    T& operator[](size_t i) { return p_[i]; }
-    const T& operator[](size_t i) const { return p_[i]; }
-    T* data() { return p_; }
-    const T* data() const { return p_; }
-    size_t size() const { return n_; }
-    bool ok() const { return p_ != nullptr; }
-
-private:
-    T* p_;
-    size_t n_;
-};
 
 struct Store {
     // Indexed by object number 1..nobj (entry 0 unused).

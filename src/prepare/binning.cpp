@@ -5,6 +5,8 @@
 #include "prepare/binning.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <cstdint>
 #include <new>
 
@@ -16,14 +18,21 @@
 namespace qv {
 
 float solid_key(int type, const float* w) {
+    float k;
     switch (type) {
         case 1:
-            return std::max(std::max(w[2], w[5]), w[8]);
+            k = std::max(std::max(w[2], w[5]), w[8]);
+            break;
         case 3:
-            return std::max(w[2] + w[3], w[6] + w[7]);
+            k = std::max(w[2] + w[3], w[6] + w[7]);
+            break;
         default:  // sphere, quadric: centre z + radius
-            return w[2] + w[3];
+            k = w[2] + w[3];
+            break;
     }
+    // A key that is not a number would break the order of the whole sort;
+    // such an object is never seen, so it goes last.
+    return std::isnan(k) ? -std::numeric_limits<float>::infinity() : k;
 }
 
 void solid_extent(int type, const float* w, float& xlo, float& xhi, float& ylo, float& yhi) {

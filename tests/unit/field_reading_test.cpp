@@ -235,4 +235,23 @@ TEST(FixedRead, Faults) {
     ReadResult r;
     fixed("(F8.3)", "", 1, &r);
     EXPECT_EQ(r.status, ReadStatus::end);
+
+    // Nested repeats of positioning alone would run 1.8e8 items before the
+    // next value (a fuzzer's find): an error in format.
+    ReadResult loop;
+    fixed("(F1.0,12(BZ,62(T2,62(TL2,62(T2,62(TL5))))),F1.0)", "12", 2, &loop);
+    EXPECT_EQ(loop.status, ReadStatus::error);
+    EXPECT_STREQ(loop.fault ? loop.fault : "", "error in format");
+    // Ten thousand of them, and a slash that skips as many lines, are
+    // still read through.
+    ReadResult many;
+    auto v = fixed("(F1.0,100(100(1X)),F1.0)", "1" + std::string(10000, ' ') + "2", 2, &many);
+    EXPECT_EQ(many.status, ReadStatus::ok);
+    EXPECT_EQ(v, (std::vector<float>{1, 2}));
+    ReadResult lines;
+    std::string text = "1\n";
+    for (int k = 0; k < 9999; ++k) text += "\n";
+    auto w = fixed("(F1.0,10000/,F1.0)", text + "2", 2, &lines);
+    EXPECT_EQ(lines.status, ReadStatus::ok);
+    EXPECT_EQ(w, (std::vector<float>{1, 2}));
 }
