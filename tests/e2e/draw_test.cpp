@@ -85,9 +85,9 @@ TEST(Picture, SphereFromTheSceneTextIsLitAsTheModelSays) {
     const double col[3] = {0.5, 0.25, 0.125};
     const double k = 0.8 * std::sqrt(0.299 * 0.5 + 0.587 * 0.25 + 0.114 * 0.125) + 0.2;
     const double s = 2 * nz * nz - 1, cut = std::pow(0.1, 9.0 / 25);
-    const double spec = s >= cut ? std::pow(s, 25) * 0.25 * k : 0;  // both lights mirror alike
+    const double specular = s >= cut ? std::pow(s, 25) * 0.25 * k : 0;  // both lights mirror alike
     for (int c = 0; c < 3; ++c) {
-        const double v = (nz * 0.5 + 0.25) * col[c] + spec;
+        const double v = (nz * 0.5 + 0.25) * col[c] + specular;
         EXPECT_NEAR(d.rows[32][3 * 96 + c], V(v), 1) << c;
     }
     EXPECT_EQ(d.rows[32][3 * 60], 0);  // background

@@ -134,7 +134,7 @@ struct DrawScene {
 
     // A material record; the objects stored after it carry its number.
     struct Mat {
-        float phong = 0, spec = 0, hl[3] = {1, 1, 1}, clarity = 0, option = 0;
+        float phong = 0, specular = 0, hl[3] = {1, 1, 1}, clarity = 0, option = 0;
         bool backface = false;
         float back[3] = {0, 0, 0};
         float backphong = 0, backspec = 0;
@@ -145,7 +145,7 @@ struct DrawScene {
     int material(const Mat& m) {
         std::vector<float> d(17, 0.0f);
         d[0] = m.phong;
-        d[1] = m.spec;
+        d[1] = m.specular;
         for (int k = 0; k < 3; ++k) d[2 + k] = m.hl[k];
         d[5] = m.clarity;
         d[6] = m.option;

@@ -138,7 +138,7 @@ TEST(Shading, ClearSphereOverTheBackgroundInSchemeZero) {
     DrawScene d{h};
     DrawScene::Mat m;
     m.phong = 10;
-    m.spec = 0.2f;
+    m.specular = 0.2f;
     m.clarity = 0.5f;
     d.material(m);
     d.sphere(64.5f, 64.5f, 0, 20, {0.6f, 0.3f, 0.9f}, d.in_material(1, m));
@@ -170,7 +170,7 @@ TEST(Shading, TwoClearLayersAndSingleLayerTransparency) {
         DrawScene::Mat m;
         m.clarity = 0.5f;
         m.option = option;
-        m.spec = 0.25f;  // same as the header: the material changes no term
+        m.specular = 0.25f;  // same as the header: the material changes no term
         m.phong = 25;
         d.material(m);
         d.sphere(64.5f, 64.5f, 20, 10, {1, 0, 0}, d.in_material(1, m));
@@ -179,11 +179,11 @@ TEST(Shading, TwoClearLayersAndSingleLayerTransparency) {
         L.plain_lit(n, ca, la, o);
         L.plain_lit(n, cb, lb, o);
         // With a material the highlight has no brightness factor.
-        const double spec = 0.25 * 0.25 + 0.75 * 0.25;
+        const double specular = 0.25 * 0.25 + 0.75 * 0.25;
         const double ka = 0.8 * std::sqrt(0.299) + 0.2, kb = 0.8 * std::sqrt(0.114) + 0.2;
         double v[3];
         for (int c = 0; c < 3; ++c) {
-            const double a = la[c] - spec * ka + spec, b = lb[c] - spec * kb + spec;
+            const double a = la[c] - specular * ka + specular, b = lb[c] - specular * kb + specular;
             v[c] = option == 0 ? a + (1 - o) * (b + (1 - o) * bk[c]) : a + (1 - o) * bk[c];
         }
         expect_pixel(d.pic, 64, 64, v);
@@ -197,7 +197,7 @@ TEST(Shading, OpaqueSurfaceBehindTwoClearOnesIsTheThirdLayer) {
     DrawScene d{h};
     DrawScene::Mat m;
     m.clarity = 0.5f;
-    m.spec = 0.25f;
+    m.specular = 0.25f;
     m.phong = 25;
     d.material(m);
     d.sphere(64.5f, 64.5f, 40, 10, {1, 0, 0}, d.in_material(1, m));
@@ -208,7 +208,7 @@ TEST(Shading, OpaqueSurfaceBehindTwoClearOnesIsTheThirdLayer) {
     Light L;
     const double n[3] = {0, 0, 1};
     const double o = opacity(0.5, 1);
-    const double spec = 0.25;
+    const double specular = 0.25;
     double c0[3], c1[3], c2[3];
     const double red[3] = {1, 0, 0}, blue[3] = {0, 0, 1}, green[3] = {0, 1, 0};
     L.plain_lit(n, red, c0, o);
@@ -217,7 +217,7 @@ TEST(Shading, OpaqueSurfaceBehindTwoClearOnesIsTheThirdLayer) {
     const double ka = 0.8 * std::sqrt(0.299) + 0.2, kb = 0.8 * std::sqrt(0.114) + 0.2;
     double v[3];
     for (int c = 0; c < 3; ++c) {
-        const double a = c0[c] - spec * ka + spec, b = c1[c] - spec * kb + spec;
+        const double a = c0[c] - specular * ka + specular, b = c1[c] - specular * kb + specular;
         v[c] = a + (1 - o) * (b + (1 - o) * c2[c]);
     }
     expect_pixel(d.pic, 64, 64, v);
@@ -308,7 +308,7 @@ TEST(Shading, MaterialFrontClipOpensASphereOnItsBackFace) {
         DrawScene d{header()};
         DrawScene::Mat m;
         m.phong = 10;
-        m.spec = 0;
+        m.specular = 0;
         m.backface = true;
         m.back[1] = 1;
         m.clip = clip;
@@ -400,7 +400,7 @@ TEST(Shading, MaterialDrawsWhenTheHeaderLeavesNoDiffuseShare) {
     DrawScene d{h};
     DrawScene::Mat m;
     m.phong = 10;
-    m.spec = 0.2f;
+    m.specular = 0.2f;
     d.material(m);
     d.sphere(64.5f, 64.5f, 0, 20, {0.5f, 0.25f, 1}, d.in_material(1, m));
     ASSERT_EQ(d.draw(), 0) << d.err.text;
@@ -500,7 +500,7 @@ TEST(Shading, WithoutPhongPowerOnlyMaterialsShine) {
         h.iphong = "0";
         DrawScene d{h};
         DrawScene::Mat m;
-        m.spec = 0.3f;
+        m.specular = 0.3f;
         if (mat) d.material(m);
         d.sphere(64.5f, 64.5f, 0, 20, {0.5f, 0.5f, 0.5f}, mat ? d.in_material(1, m) : 0);
         ASSERT_EQ(d.draw(), 0) << d.err.text;
@@ -536,7 +536,7 @@ TEST(Shading, FogBetweenClearLayers) {
     f.fogrgb[0] = 1;
     DrawScene::Mat m;
     m.clarity = 0.5f;
-    m.spec = 0.25f;
+    m.specular = 0.25f;
     m.phong = 25;
     d.material(m);
     d.sphere(64.5f, 64.5f, 20, 10, {0, 0, 1}, d.in_material(1, m));   // front at 30
@@ -548,11 +548,11 @@ TEST(Shading, FogBetweenClearLayers) {
     double c0[3], c1[3];
     L.plain_lit(n, blue, c0, o);
     L.plain_lit(n, green, c1, o);
-    const double spec = 0.25, kb = 0.8 * std::sqrt(0.114) + 0.2, kg = 0.8 * std::sqrt(0.587) + 0.2;
+    const double specular = 0.25, kb = 0.8 * std::sqrt(0.114) + 0.2, kg = 0.8 * std::sqrt(0.587) + 0.2;
     const double f1 = 0.5 * (40 / (1 - 98.0 / 256)) / 256, f0 = 0.5 * 98 / 256;
     double v[3];
     for (int c = 0; c < 3; ++c) {
-        const double a = c0[c] - spec * kb + spec, b = c1[c] - spec * kg + spec;
+        const double a = c0[c] - specular * kb + specular, b = c1[c] - specular * kg + specular;
         const double back = (1 - f1) * b + f1 * fogc[c];
         const double comp = a + (1 - o) * (back + (1 - o) * 0.0);
         v[c] = (1 - f0) * comp + f0 * fogc[c];
