@@ -23,7 +23,9 @@ for t in "${targets[@]}"; do
   # it exploring rather than drawing.
   maxlen=65536
   [ "$t" = fuzz_run ] && maxlen=16384
-  "$top/build-fuzz/$t" -max_total_time="$secs" -timeout=30 -rss_limit_mb=3072 -max_len=$maxlen \
+  dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="$top/tests/fuzz/$t.dict")
+  "$top/build-fuzz/$t" -max_total_time="$secs" -timeout=30 -rss_limit_mb=3072 -max_len=$maxlen "${dict[@]}" \
     -print_final_stats=1 -artifact_prefix="$top/fuzz-artifacts/$t-" "$work" >"$work.log" 2>&1
   status=$?
   grep -E 'stat::number_of_executed_units|SUMMARY' "$work.log" || true

@@ -67,14 +67,22 @@ UnzipResult decompress(const std::string& name, const char* tmpdir, int64_t limi
     const std::string tail = "/QVN%%XXXXXX";
     path.insert(path.end(), tail.begin(), tail.end());
     path.push_back('\0');
-    const int fd = above_stdio(mkostemp(path.data(), O_CLOEXEC));
+    const int made = mkostemp(path.data(), O_CLOEXEC);
+    if (made < 0) return res;
     tmpname = path.data();
+    const int fd = above_stdio(made);
     if (fd < 0) {
         ::unlink(tmpname.c_str());
         return res;
     }
-    int pfd[2];
-    if (pipe2(pfd, O_CLOEXEC) != 0 || (pfd[0] = above_stdio(pfd[0])) < 0 || (pfd[1] = above_stdio(pfd[1])) < 0) {
+    int pfd[2] = {-1, -1};
+    if (pipe2(pfd, O_CLOEXEC) == 0) {
+        pfd[0] = above_stdio(pfd[0]);
+        pfd[1] = above_stdio(pfd[1]);
+    }
+    if (pfd[0] < 0 || pfd[1] < 0) {
+        if (pfd[0] >= 0) ::close(pfd[0]);
+        if (pfd[1] >= 0) ::close(pfd[1]);
         ::close(fd);
         ::unlink(tmpname.c_str());
         return res;
