@@ -17,12 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "core/worker_pool.h"
 #include "draw/pixel_loop.h"
-#include "prepare/binning.h"
-#include "draw/raster_output.h"
-#include "draw/tile_workers.h"
-#include "driver/phases.h"
-#include "driver/run_state.h"
+#include "driver/run.h"
 #include "output/image_writer.h"
 
 namespace {
@@ -122,18 +119,18 @@ int main(int argc, char** argv) {
     auto st = std::make_unique<qv::RunState>(out, err, [](const char*) -> const char* { return nullptr; });
     Rows rows;
     st->writer.set_tap(&rows);
-    st->input.files[0].attach_memory(text.data(), text.size(), "(unnamed)");
+    st->input.stack.files[0].attach_memory(text.data(), text.size(), "(unnamed)");
     double t_input = 0, t_bin = 0, t_loop = 0, t_jpeg = 0;
     try {
         qv::options_phase(*st, {});
         qv::header_phase(*st);
         auto t0 = Clock::now();
-        qv::object_input(*st);
-        qv::end_of_input(*st);
+        qv::input_phase(*st);
+        qv::end_phase(*st);
         auto t1 = Clock::now();
-        qv::binning(*st);
+        qv::binning_phase(*st);
         auto t2 = Clock::now();
-        qv::pixel_loop(*st);
+        qv::drawing_phase(*st);
         qv::finish_run(*st);
         auto t3 = Clock::now();
         t_input = seconds(t0, t1);
@@ -150,18 +147,13 @@ int main(int argc, char** argv) {
     if (all != 8) counts.push_back(all);
     std::vector<std::pair<int, double>> loops;
     for (int n : counts) {
-        qv::TilePool pool;
-        if (!qv::make_tile_pool(pool, n, st->raster.nty)) return 1;
+        qv::DrawWorkspace ws;
+        if (!ws.make(n, st->raster.nty)) return 1;
         double best = 1e9;  // the least of five, against a busy machine
         for (int rep = 0; rep < 5; ++rep) {
             auto t0 = Clock::now();
-            qv::draw_tiles(
-                pool, st->raster.ntx, st->raster.nty,
-                [&](qv::DrawContext& ctx, qv::Strip& strip, int ix, int iy) {
-                    qv::draw_tile(*st, ctx, ix, iy);
-                    qv::reduce_tile(*st, ctx, ix, strip);
-                },
-                [](const qv::Strip&, int) {}, [](int) {});
+            qv::DrawState ds;
+            qv::draw_all(*st, ws, ds, [](const int16_t*, const int16_t*, const int16_t*, const int16_t*) {});
             best = std::min(best, seconds(t0, Clock::now()));
         }
         loops.emplace_back(n, best);

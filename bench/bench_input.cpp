@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "driver/phases.h"
+#include "driver/run.h"
 #include "driver/run_state.h"
 
 using namespace qv;
@@ -50,13 +50,13 @@ std::string spheres(int n, bool fixed) {
 void run(const char* what, const std::string& scene, int records) {
     StringSink out, err;
     std::unique_ptr<RunState> st(new RunState(out, err, nullptr));
-    st->input.files[0].attach_memory(scene.data(), scene.size(), "(bench)");
+    st->input.stack.files[0].attach_memory(scene.data(), scene.size(), "(bench)");
     options_phase(*st, {});
     header_phase(*st);
     const auto t0 = std::chrono::steady_clock::now();
-    object_input(*st);
+    input_phase(*st);
     const auto t1 = std::chrono::steady_clock::now();
-    end_of_input(*st);
+    end_phase(*st);
     const auto t2 = std::chrono::steady_clock::now();
     const double in = std::chrono::duration<double>(t1 - t0).count();
     const double eoi = std::chrono::duration<double>(t2 - t1).count();

@@ -4,6 +4,8 @@
 // would accept.  Reads the object's words; writes the entry.
 #include "draw/candidates.h"
 
+#include "scene/views.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -29,40 +31,47 @@ void everywhere(Candidate& c) {
     c.xhi = c.yhi = INF;
 }
 
-// Stop depth and box of a solid from its first words (same layout in both views).
-void solid(int type, const float* d, Candidate& c) {
-    switch (type) {
-        case 1:
-            c.stop = std::max(std::max(d[2], d[5]), d[8]);
-            box(c, std::min(std::min(d[0], d[3]), d[6]), std::max(std::max(d[0], d[3]), d[6]),
-                std::min(std::min(d[1], d[4]), d[7]), std::max(std::max(d[1], d[4]), d[7]));
-            break;
-        case 3: {
-            const float r = d[3];
-            c.stop = std::max(d[2] + r, d[6] + r);
-            box(c, std::min(d[0], d[4]) - r, std::max(d[0], d[4]) + r, std::min(d[1], d[5]) - r,
-                std::max(d[1], d[5]) + r);
+// Stop depth and box of a solid from its first entries (the same layout in
+// both views).  A cylinder's test uses its first radius at both ends.
+void solid(Kind k, const float* w, Candidate& c) {
+    switch (k) {
+        case Kind::triangle: {
+            const CTriangle t(w);
+            const float *a = t.vertex(0), *b = t.vertex(1), *e = t.vertex(2);
+            c.stop = std::max(std::max(a[2], b[2]), e[2]);
+            box(c, std::min(std::min(a[0], b[0]), e[0]), std::max(std::max(a[0], b[0]), e[0]),
+                std::min(std::min(a[1], b[1]), e[1]), std::max(std::max(a[1], b[1]), e[1]));
             break;
         }
-        default:  // sphere, quadric: the disc of the (limiting) radius
-            c.stop = d[2] + d[3];
-            box(c, d[0] - d[3], d[0] + d[3], d[1] - d[3], d[1] + d[3]);
+        case Kind::cylinder: {
+            const CCylinder y(w);
+            const float *p = y.end1(), *q = y.end2(), r = y.r1();
+            c.stop = std::max(p[2] + r, q[2] + r);
+            box(c, std::min(p[0], q[0]) - r, std::max(p[0], q[0]) + r, std::min(p[1], q[1]) - r,
+                std::max(p[1], q[1]) + r);
             break;
+        }
+        default: {  // sphere, quadric: the disc of the (limiting) radius
+            const CSphere d(w);
+            c.stop = d.z() + d.r();
+            box(c, d.x() - d.r(), d.x() + d.r(), d.y() - d.r(), d.y() + d.r());
+            break;
+        }
     }
 }
 
 }  // namespace
 
-void pack_image(const RunState& st, int n, Candidate& c) {
+void pack_image(const SceneState& st, int n, Candidate& c) {
     const Store& s = st.store;
     c.n = n;
-    const int t = s.type[n];
+    const Kind t = s.type[n];
     if (st.counters.nhidden > 0 && (s.flag[n] & HIDDEN)) {
         // Passed over without a test: never stops the walk, never seen.
         c.stop = INF;
         c.xlo = c.ylo = INF;
         c.xhi = c.yhi = -INF;
-    } else if (t == 1 || t == 2 || t == 3 || t == 14) {
+    } else if (is_solid(t)) {
         solid(t, s.det(n), c);
     } else {
         // Planes never stop the walk; any other type meets its check in the full test.
@@ -71,11 +80,11 @@ void pack_image(const RunState& st, int n, Candidate& c) {
     }
 }
 
-void pack_shadow(const RunState& st, int q, Candidate& c) {
+void pack_shadow(const SceneState& st, int q, Candidate& c) {
     const Store& s = st.store;
     c.n = (s.flag[q] & TRANSP) ? -q : q;
-    const int t = s.type[q];
-    if (t == 1 || t == 2 || t == 3 || t == 14) {
+    const Kind t = s.type[q];
+    if (is_solid(t)) {
         solid(t, s.sdt(q), c);
     } else {
         c.stop = INF;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "driver/run_state.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
@@ -20,10 +20,10 @@ struct Candidate {
 constexpr int MAXPACK = 2048;  // packed entries of one list; the rest is walked bare
 
 // Entry for object n of an image tile list.
-void pack_image(const RunState& st, int n, Candidate& c);
+void pack_image(const SceneState& st, int n, Candidate& c);
 
 // Entry for object q of a shadow tile list.
-void pack_shadow(const RunState& st, int q, Candidate& c);
+void pack_shadow(const SceneState& st, int q, Candidate& c);
 
 // Shadow tile lists packed as far as walks have gone, for the few shadow
 // tiles that neighbouring pixels use.

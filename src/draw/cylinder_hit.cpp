@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "draw/hits.h"
+#include "scene/views.h"
 
 namespace qv {
 
@@ -82,9 +83,10 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
     return 1;
 }
 
-Probe cylinder_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
-    const float* d = st.store.det(n);
-    const float x1 = d[0], y1 = d[1], z1 = d[2], r = d[3], x2 = d[4], y2 = d[5], z2 = d[6];
+Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
+    const CCylinder d(st.store.det(n));
+    const float x1 = d.end1()[0], y1 = d.end1()[1], z1 = d.end1()[2], r = d.r1();
+    const float x2 = d.end2()[0], y2 = d.end2()[1], z2 = d.end2()[2];
     if (std::max(z1 + r, z2 + r) <= zbest) return Probe::stop;
     if (!(r > 0)) return Probe::skip;  // no radius: not seen, not even along its axis
     // Distance of the pixel centre from the projected axis.

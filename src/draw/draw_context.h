@@ -1,11 +1,12 @@
 // Everything one drawing worker needs for a tile: the tile buffers, the
 // layer record of the current pixel (with the interpolation weights of its
-// surfaces), the packed candidate lists and its own shadow-range maxima.  A tile's drawing writes
-// nothing else, so tiles can be drawn side by side.
+// surfaces), the packed candidate lists and its own shadow-range maxima.
+// A tile's drawing writes nothing else, so tiles can be drawn side by side.
 #pragma once
 
+#include "core/worker_pool.h"
 #include "draw/candidates.h"
-#include "driver/run_state.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
@@ -44,12 +45,8 @@ struct DrawContext {
 // A failed consistency check of the drawing code.  The pixel loop reports
 // it, so that with tiles drawn side by side the earliest tile's fault is
 // the one reported.
-struct DrawFault {
-    const char* msg;
-};
-
-inline void draw_assert(const RunState&, bool ok, const char* msg) {
-    if (!ok) throw DrawFault{msg};
+inline void draw_assert(bool ok, const char* msg) {
+    if (!ok) throw TileFault{msg};
 }
 
 }  // namespace qv

@@ -1,22 +1,24 @@
 // Hit tests of triangles (with ribbon and surface normals and the
-// interpolation weights), spheres, planes and quadrics at one pixel, and
-// the material clipping slab.  Read the candidate's image-space words (and
+// interpolation weights), spheres and planes at one pixel, and the
+// material clipping slab.  Read the candidate's image-space words (and
 // its neighbours' for smooth normals); write nothing but their result.
 #include <algorithm>
 #include <cmath>
 
 #include "draw/hits.h"
-#include "prepare/quadric.h"
+#include "scene/views.h"
 
 namespace qv {
 
-ClipSlab clip_slab(const RunState& st, int flag) {
-    const float* m = st.store.det(st.mat.matobj[material_of(flag)]);
-    return ClipSlab{m[15], m[16]};
+ClipSlab clip_slab(const SceneState& st, int flag) {
+    const CMaterial m(st.store.det(st.mat.matobj[material_of(flag)]));
+    return ClipSlab{m.frontclip(), m.backclip()};
 }
 
 bool inside_triangle(const float* v, float xp, float yp) {
-    const float x1 = v[0], y1 = v[1], x2 = v[3], y2 = v[4], x3 = v[6], y3 = v[7];
+    const CTriangle t(v);
+    const float x1 = t.vertex(0)[0], y1 = t.vertex(0)[1], x2 = t.vertex(1)[0], y2 = t.vertex(1)[1];
+    const float x3 = t.vertex(2)[0], y3 = t.vertex(2)[1];
     const float e1 = (x2 - x1) * (yp - y1) - (y2 - y1) * (xp - x1);
     const float e2 = (x3 - x2) * (yp - y2) - (y3 - y2) * (xp - x2);
     const float e3 = (x1 - x3) * (yp - y3) - (y1 - y3) * (xp - x3);
@@ -27,8 +29,9 @@ namespace {
 
 // Barycentric weights of the pixel centre: point = V1 + a (V2 - V1) + b (V3 - V1).
 // False when the projection has no area to measure them in.
-bool weights(const float* d, float xp, float yp, Weights& w) {
-    const float x1 = d[0], y1 = d[1], x2 = d[3], y2 = d[4], x3 = d[6], y3 = d[7];
+bool weights(const CTriangle& t, float xp, float yp, Weights& w) {
+    const float x1 = t.vertex(0)[0], y1 = t.vertex(0)[1], x2 = t.vertex(1)[0], y2 = t.vertex(1)[1];
+    const float x3 = t.vertex(2)[0], y3 = t.vertex(2)[1];
     const float den = (x2 - x1) * (y3 - y1) - (y2 - y1) * (x3 - x1);
     if (den == 0) return false;
     const float e1 = (x2 - x1) * (yp - y1) - (y2 - y1) * (xp - x1);
@@ -39,16 +42,16 @@ bool weights(const float* d, float xp, float yp, Weights& w) {
 
 }  // namespace
 
-Probe triangle_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
+Probe triangle_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
     const Store& s = st.store;
-    const float* d = s.det(n);
-    if (std::max(std::max(d[2], d[5]), d[8]) <= zbest) return Probe::stop;
-    const float kx = d[9], ky = d[10], k0 = d[11];
-    if (d[12] == 0) return Probe::skip;
+    const CTriangle d(s.det(n));
+    if (std::max(std::max(d.vertex(0)[2], d.vertex(1)[2]), d.vertex(2)[2]) <= zbest) return Probe::stop;
+    const float kx = d.kx(), ky = d.ky(), k0 = d.k0();
+    if (d.area2() == 0) return Probe::skip;
     if (std::fabs(kx) + std::fabs(ky) + std::fabs(k0) > 100000) return Probe::skip;  // seen edge-on
     const float z = kx * xp + ky * yp + k0;
     if (zbest >= z) return Probe::skip;
-    if (!inside_triangle(d, xp, yp)) return Probe::skip;
+    if (!inside_triangle(d.vertices(), xp, yp)) return Probe::skip;
     if (flag & MATCLIP) {
         const ClipSlab c = clip_slab(st, flag);
         if (z > c.zf || z < c.zb) return Probe::skip;
@@ -58,18 +61,18 @@ Probe triangle_hit(const RunState& st, int n, int flag, float xp, float yp, floa
     h.z = z;
     h.w = w;
     if (flag & SURFACE) {
-        draw_assert(st, n < s.nobj && s.type[n + 1] == 7, "lost normals");
-        const float* v = s.det(n + 1);
-        for (int c = 0; c < 3; ++c) h.norm[c] = v[c] + w.a * (v[3 + c] - v[c]) + w.b * (v[6 + c] - v[c]);
+        draw_assert(n < s.nobj && s.type[n + 1] == Kind::normals, "lost normals");
+        const CNormals v(s.det(n + 1));
+        const float *v1 = v.normal(0), *v2 = v.normal(1), *v3 = v.normal(2);
+        for (int c = 0; c < 3; ++c) h.norm[c] = v1[c] + w.a * (v2[c] - v1[c]) + w.b * (v3[c] - v1[c]);
     } else if (flag & RIBBON) {
-        draw_assert(st, n > 1 && s.type[n - 1] == 1, "lost triangle");
-        draw_assert(st, n < s.nobj && s.type[n + 1] == 1, "lost triangle");
+        draw_assert(n > 1 && s.type[n - 1] == Kind::triangle, "lost triangle");
+        draw_assert(n < s.nobj && s.type[n + 1] == Kind::triangle, "lost triangle");
         // Blend of the plane normals (-kx, -ky, 1) of the three triangles.
-        const float* p0 = s.det(n - 1);
-        const float* p2 = s.det(n + 1);
-        const float q0x = -p0[9], q0y = -p0[10];
+        const CTriangle p0(s.det(n - 1)), p2(s.det(n + 1));
+        const float q0x = -p0.kx(), q0y = -p0.ky();
         const float q1x = -kx, q1y = -ky;
-        const float q2x = -p2[9], q2y = -p2[10];
+        const float q2x = -p2.kx(), q2y = -p2.ky();
         h.norm[0] = q0x + w.a * (q1x - q0x) + w.b * (q2x - q0x);
         h.norm[1] = q0y + w.a * (q1y - q0y) + w.b * (q2y - q0y);
         h.norm[2] = 1;
@@ -81,9 +84,9 @@ Probe triangle_hit(const RunState& st, int n, int flag, float xp, float yp, floa
     return Probe::hit;
 }
 
-Probe sphere_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
-    const float* d = st.store.det(n);
-    const float x = d[0], y = d[1], zc = d[2], r = d[3];
+Probe sphere_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
+    const CSphere d(st.store.det(n));
+    const float x = d.x(), y = d.y(), zc = d.z(), r = d.r();
     if (zc + r <= zbest) return Probe::stop;
     const float dx = xp - x, dy = yp - y;
     const float d2 = dx * dx + dy * dy;
@@ -110,48 +113,15 @@ Probe sphere_hit(const RunState& st, int n, int flag, float xp, float yp, float 
     return Probe::hit;
 }
 
-Probe plane_hit(const RunState& st, int n, float xp, float yp, float zbest, HitOut& h) {
-    const float* d = st.store.det(n);
-    if (d[3] == 0) return Probe::skip;
-    const float z = d[0] * xp + d[1] * yp + d[2];
+Probe plane_hit(const SceneState& st, int n, float xp, float yp, float zbest, HitOut& h) {
+    const CPlane d(st.store.det(n));
+    if (d.area2() == 0) return Probe::skip;
+    const float z = d.kx() * xp + d.ky() * yp + d.k0();
     if (zbest >= z) return Probe::skip;
     h.z = z;
-    h.norm[0] = -d[0];
-    h.norm[1] = -d[1];
+    h.norm[0] = -d.kx();
+    h.norm[1] = -d.ky();
     h.norm[2] = 1;
-    return Probe::hit;
-}
-
-Probe quadric_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
-    const float* d = st.store.det(n);
-    const float zc = d[2], r = d[3];
-    if (zc + r <= zbest) return Probe::stop;
-    const float ex = xp - d[0], ey = yp - d[1];
-    const float d2 = ex * ex + ey * ey;
-    if (d2 >= r * r) return Probe::skip;
-    const float scale = st.matrices.scale;
-    float z, norm[3];
-    if (!qtest(scale, d, d + 7, xp, yp, z, norm, false, false)) return Probe::skip;
-    if (zbest >= z) return Probe::skip;
-    const bool clip = (flag & MATCLIP) != 0;
-    const ClipSlab c = clip ? clip_slab(st, flag) : ClipSlab{0, 0};
-    const float ez = z - zc;
-    const bool outside = ez * ez + d2 > r * r || (clip && z > c.zf);
-    if (!outside) {
-        if (clip && z < c.zb) return Probe::skip;
-    } else {
-        // The near surface lies outside the limiting sphere or is cut away:
-        // the far surface may still be seen.
-        if (!qtest(scale, d, d + 7, xp, yp, z, norm, false, true)) return Probe::skip;
-        if (z <= zbest) return Probe::skip;
-        const float fz = z - zc;
-        if (fz * fz + d2 > r * r) return Probe::skip;
-        if (clip && (z > c.zf || z < c.zb)) return Probe::skip;
-    }
-    h.z = z;
-    h.norm[0] = norm[0];
-    h.norm[1] = norm[1];
-    h.norm[2] = norm[2];
     return Probe::hit;
 }
 

@@ -37,17 +37,23 @@ struct ClipSlab {
 };
 
 // The slab of the material of an object with MATCLIP.
-ClipSlab clip_slab(const RunState& st, int flag);
+ClipSlab clip_slab(const SceneState& st, int flag);
 
-Probe triangle_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
-Probe sphere_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
-Probe cylinder_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
-Probe plane_hit(const RunState& st, int n, float xp, float yp, float zbest, HitOut& h);
-Probe quadric_hit(const RunState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe triangle_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe sphere_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+Probe plane_hit(const SceneState& st, int n, float xp, float yp, float zbest, HitOut& h);
+Probe quadric_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
 
 // The edge-function inside test of a triangle (either winding; a centre on
 // an edge is inside).  v holds the three vertices x, y, z each.
 bool inside_triangle(const float* v, float xp, float yp);
+
+// Hit test at (x, y) of the quadric with the given centre and ten
+// coefficients A..J, in image or shadow space.  On a hit sets z and, unless
+// nonorm, the (unnormalised) normal.  back selects the farther root.
+bool qtest(float scale, const float centre[3], const float coef[10], float x, float y, float& z, float normal[3],
+           bool nonorm, bool back);
 
 // Cylinder from (x1, y1, z1) to (x2, y2, z2) of radius r at the pixel
 // (xp, yp): 1 on a hit with the visible depth z and a point a such that the

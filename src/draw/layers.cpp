@@ -20,12 +20,12 @@ void copy(Layers& t, int from, int to) { put(t, to, t.ilayer[from], t.zlayer[fro
 
 // Push 2 to 3: an opaque (or empty) second surface becomes the third; a
 // transparent one is dropped.
-void push23(const RunState& st, Layers& t) {
+void push23(const SceneState& st, Layers& t) {
     const int n2 = t.ilayer[1];
     if (n2 == 0 || !(st.store.flag[n2] & TRANSP)) copy(t, 1, 2);
 }
 
-int material_in(const RunState& st, const Layers& t, int s) {
+int material_in(const SceneState& st, const Layers& t, int s) {
     return t.ilayer[s] == 0 ? 0 : material_of(st.store.flag[t.ilayer[s]]);
 }
 
@@ -38,7 +38,7 @@ void reset_layers(Layers& t, float backclip) {
     }
 }
 
-float rank(const RunState& st, Layers& t, int n, float z, const float N[3], const Weights& w) {
+float rank(const SceneState& st, Layers& t, int n, float z, const float N[3], const Weights& w) {
     const int flag = st.store.flag[n];
     if (!(flag & TRANSOPT1)) {
         if (z > t.zlayer[0]) {

@@ -13,6 +13,6 @@ void reset_layers(Layers& t, float backclip);
 // Offers the surface of object n at depth z (nearer than zlayer[2]) with
 // normal N and weights w; returns zlayer[2] after the update, the depth a
 // later candidate must exceed to matter.
-float rank(const RunState& st, Layers& t, int n, float z, const float N[3], const Weights& w);
+float rank(const SceneState& st, Layers& t, int n, float z, const float N[3], const Weights& w);
 
 }  // namespace qv

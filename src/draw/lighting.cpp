@@ -5,6 +5,8 @@
 // values; writes only its result.
 #include "draw/lighting.h"
 
+#include "scene/views.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -50,52 +52,56 @@ constexpr float PI = 3.1416f;
 
 // The attachment record of type want after object n, passing over at most
 // maxpass records of the types pass1 and pass2; 0 when it is not there.
-int attached(const Store& s, int n, int want, int pass1, int pass2, int maxpass) {
+int attached(const Store& s, int n, Kind want, Kind pass1, Kind pass2, int maxpass) {
     int k = n + 1;
     for (int p = 0; p < maxpass && k <= s.nobj && (s.type[k] == pass1 || s.type[k] == pass2); ++p) ++k;
     return k <= s.nobj && s.type[k] == want ? k : 0;
 }
 
-void surface_colour(const RunState& st, const Surface& sf, float col[3]) {
+void surface_colour(const SceneState& st, const Surface& sf, float col[3]) {
     const Store& s = st.store;
     const int n = sf.n, flag = s.flag[n];
     const float* d = s.det(n);
     switch (s.type[n]) {
-        case 1:
+        case Kind::triangle:
             if (flag & VCOLOR) {
-                const int v = attached(s, n, 17, 7, 18, 2);
-                draw_assert(st, v != 0, "lost vertex colors");
-                const float* c = s.det(v);
-                for (int k = 0; k < 3; ++k) col[k] = c[k] + sf.w.a * (c[3 + k] - c[k]) + sf.w.b * (c[6 + k] - c[k]);
+                const int v = attached(s, n, Kind::vertex_colours, Kind::normals, Kind::vertex_transparency, 2);
+                draw_assert(v != 0, "lost vertex colors");
+                const CVertexColours c(s.det(v));
+                const float *c1 = c.colour(0), *c2 = c.colour(1), *c3 = c.colour(2);
+                for (int k = 0; k < 3; ++k) col[k] = c1[k] + sf.w.a * (c2[k] - c1[k]) + sf.w.b * (c3[k] - c1[k]);
             } else {
-                for (int k = 0; k < 3; ++k) col[k] = d[13 + k];
+                for (int k = 0; k < 3; ++k) col[k] = CTriangle(d).rgb()[k];
             }
             break;
-        case 2:
-        case 14:
-            for (int k = 0; k < 3; ++k) col[k] = d[4 + k];
+        case Kind::sphere:
+            for (int k = 0; k < 3; ++k) col[k] = CSphere(d).rgb()[k];
             break;
-        case 3:
+        case Kind::quadric:
+            for (int k = 0; k < 3; ++k) col[k] = CQuadric(d).rgb()[k];
+            break;
+        case Kind::cylinder:
             if (flag & VCOLOR) {
-                const int v = attached(s, n, 17, 18, 18, 1);
-                draw_assert(st, v != 0, "lost vertex colors");
-                const float* c = s.det(v);
+                const int v = attached(s, n, Kind::vertex_colours, Kind::vertex_transparency,
+                                       Kind::vertex_transparency, 1);
+                draw_assert(v != 0, "lost vertex colors");
+                const CVertexColours c(s.det(v));
                 const float t = sf.w.a;
-                for (int k = 0; k < 3; ++k) col[k] = t * c[3 + k] + (1 - t) * c[k];
+                for (int k = 0; k < 3; ++k) col[k] = t * c.colour(1)[k] + (1 - t) * c.colour(0)[k];
             } else {
-                for (int k = 0; k < 3; ++k) col[k] = d[8 + k];
+                for (int k = 0; k < 3; ++k) col[k] = CCylinder(d).rgb()[k];
             }
             break;
-        case 6: {
+        case Kind::plane: {
             // Fades linearly into the background: all own colour at z = scale,
             // all background at z = -3 scale.
             const float scale = st.matrices.scale;
             const float f = (sf.zp + 3 * scale) / (4 * scale);
-            for (int k = 0; k < 3; ++k) col[k] = f * d[4 + k] + (1 - f) * st.scene.bkgnd[k];
+            for (int k = 0; k < 3; ++k) col[k] = f * CPlane(d).rgb()[k] + (1 - f) * st.header.bkgnd[k];
             break;
         }
         default:
-            draw_assert(st, false, "crash 270");
+            draw_assert(false, "crash 270");
     }
 }
 
@@ -129,50 +135,50 @@ void settle(Shade& out) {
 }
 
 // The object's material record.
-int material_record(const RunState& st, int flag) {
+int material_record(const SceneState& st, int flag) {
     const int m = material_of(flag);
-    draw_assert(st, m > 0, "lost material definition");
+    draw_assert(m > 0, "lost material definition");
     return st.mat.matobj[m];
 }
 
 // Clarity from a vertex-transparency record.
-float vertex_clarity(const RunState& st, const Surface& sf) {
+float vertex_clarity(const SceneState& st, const Surface& sf) {
     const Store& s = st.store;
     const int n = sf.n;
     switch (s.type[n]) {
-        case 3: {
-            const int v = attached(s, n, 18, 17, 17, 1);
-            draw_assert(st, v != 0, "lost vertex transp");
-            const float* c = s.det(v);
-            return sf.w.a * held(c[0]) + (1 - sf.w.a) * held(c[1]);
+        case Kind::cylinder: {
+            const int v = attached(s, n, Kind::vertex_transparency, Kind::vertex_colours, Kind::vertex_colours, 1);
+            draw_assert(v != 0, "lost vertex transp");
+            const CVertexClarities c(s.det(v));
+            return sf.w.a * held(c.clarity(0)) + (1 - sf.w.a) * held(c.clarity(1));
         }
-        case 1: {
-            const int v = attached(s, n, 18, 17, 7, 2);
-            draw_assert(st, v != 0, "lost vertex transp");
-            const float* c = s.det(v);
-            const float c0 = held(c[0]), c1 = held(c[1]), c2 = held(c[2]);
+        case Kind::triangle: {
+            const int v = attached(s, n, Kind::vertex_transparency, Kind::vertex_colours, Kind::normals, 2);
+            draw_assert(v != 0, "lost vertex transp");
+            const CVertexClarities c(s.det(v));
+            const float c0 = held(c.clarity(0)), c1 = held(c.clarity(1)), c2 = held(c.clarity(2));
             const float clarity = c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0);
-            draw_assert(st, clarity >= 0 && clarity <= 1, "illegal transp");
+            draw_assert(clarity >= 0 && clarity <= 1, "illegal transp");
             return clarity;
         }
-        case 2: {
+        case Kind::sphere: {
             // A sphere takes the record's first value, as it takes a
             // vertex-colour record's first colour.
-            const int v = attached(s, n, 18, 7, 17, 2);
-            draw_assert(st, v != 0, "lost vertex transp");
-            return held(s.det(v)[0]);
+            const int v = attached(s, n, Kind::vertex_transparency, Kind::normals, Kind::vertex_colours, 2);
+            draw_assert(v != 0, "lost vertex transp");
+            return held(CVertexClarities(s.det(v)).clarity(0));
         }
         default:
-            draw_assert(st, false, "illegal vertex transp");
+            draw_assert(false, "illegal vertex transp");
             return 0;
     }
 }
 
 }  // namespace
 
-void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Shade& out) {
+void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, Shade& out) {
     const Store& s = st.store;
-    const Scene& sc = st.scene;
+    const SceneHeader& sc = st.header;
     const int n = sf.n, flag = s.flag[n];
 
     float col[3];
@@ -187,7 +193,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
         if (flag & INMAT) {
             const int M = material_record(st, flag);
             if (s.flag[M] & INSIDE)
-                for (int k = 0; k < 3; ++k) col[k] = s.det(M)[10 + k];
+                for (int k = 0; k < 3; ++k) col[k] = CMaterial(s.det(M)).back_rgb()[k];
         }
     }
     for (int k = 0; k < 3; ++k) col[k] = held(col[k]);
@@ -221,16 +227,16 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
     float mspec = 0;
     if (flag & INMAT) {
         const int M = material_record(st, flag);
-        const float* md = s.det(M);
+        const CMaterial md(s.det(M));
         if ((s.flag[M] & INSIDE) && (flag & INSIDE)) {
-            mphong = trunc_int(md[13]);
-            mspec = md[14];
+            mphong = trunc_int(md.back_phong());
+            mspec = md.back_spec();
         } else {
-            mphong = trunc_int(md[0]);
-            mspec = md[1];
+            mphong = trunc_int(md.phong());
+            mspec = md.spec();
         }
-        for (int k = 0; k < 3; ++k) spc[k] = held(md[2 + k] < 0 ? col[k] : md[2 + k]);
-        clarity = md[5];
+        for (int k = 0; k < 3; ++k) spc[k] = held(md.spec_rgb()[k] < 0 ? col[k] : md.spec_rgb()[k]);
+        clarity = md.clarity();
     }
     if (flag & VTRANSP) clarity = vertex_clarity(st, sf);
     float o = 1;
@@ -275,8 +281,8 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
         out.lit[k] *= keep;
     }
     for (int g = 1; g <= nglow && g <= MAXGLOW; ++g) {
-        const float* gl = s.det(st.mat.glowobj[g]);
-        const float vx = gl[0] - xp, vy = gl[1] - yp, vz = gl[2] - sf.zp;
+        const CGlow gl(s.det(st.mat.glowobj[g]));
+        const float vx = gl.x() - xp, vy = gl.y() - yp, vz = gl.z() - sf.zp;
         const float dist = std::sqrt(vx * vx + vy * vy + vz * vz);
         // A glow on the point itself has no direction; one too far away to
         // measure adds nothing, as every falloff goes to 0 with distance.
@@ -288,15 +294,15 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
             gd = 0;
         } else {
             const float r = 2 * gd * nz - u[2];
-            const int p = trunc_int(gl[6]);
+            const int p = trunc_int(gl.power());
             gs = r >= sc.phongcut && p != 0 ? ipow(r, p) * sc.speclr : 0.0f;
         }
         // A glow of no size lights nothing: every falloff is 0 at radius 0,
         // and a negative radius would put poles into the formulas.
-        if (!(gl[3] > 0)) continue;
-        const float q = dist / gl[3];
+        if (!(gl.radius() > 0)) continue;
+        const float q = dist / gl.radius();
         float w;
-        switch (trunc_int(gl[5])) {
+        switch (trunc_int(gl.falloff())) {
             case 3:
                 w = std::max(0.0f, 1 - q);
                 break;
@@ -311,7 +317,7 @@ void shade_surface(const RunState& st, const Surface& sf, float xp, float yp, Sh
                 break;
         }
         for (int k = 0; k < 3; ++k) {
-            const float add = (o * col[k] * gd + gs) * w * gl[7 + k];
+            const float add = (o * col[k] * gd + gs) * w * gl.rgb()[k];
             out.shad[k] += add;
             out.lit[k] += add;
         }

@@ -23,7 +23,7 @@ struct Shade {
     float o;        // opacity
 };
 
-void shade_surface(const RunState& st, const Surface& s, float xp, float yp, Shade& out);
+void shade_surface(const SceneState& st, const Surface& s, float xp, float yp, Shade& out);
 
 // x to an integer power by repeated squaring; x^0 = 1, x^-p = (1/x)^p.
 float ipow(float x, int p);

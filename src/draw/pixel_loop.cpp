@@ -2,20 +2,22 @@
 // nearest surface (or three layers where transparent objects are) and
 // shaded, the tile reduced into the strip, the strip passed on per row of
 // tiles; then the end-of-run warnings and the finished image.
+#include "draw/pixel_loop.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <string>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
-#include "draw/draw_context.h"
+#include "core/worker_pool.h"
 #include "draw/hits.h"
 #include "draw/layers.h"
 #include "draw/raster_output.h"
 #include "draw/shading.h"
-#include "draw/pixel_loop.h"
-#include "draw/tile_workers.h"
-#include "driver/phases.h"
 
 namespace qv {
 
@@ -23,29 +25,29 @@ namespace {
 
 // Tests object n at the pixel and takes a hit into the layers; false when
 // the walk ends here.
-inline bool visit(const RunState& st, Layers& t, int n, float xp, float yp, float& zbest) {
+inline bool visit(const SceneState& st, Layers& t, int n, float xp, float yp, float& zbest) {
     const Store& s = st.store;
     const int flag = s.flag[n];
     HitOut h;
     Probe p;
     switch (s.type[n]) {
-        case 1:
+        case Kind::triangle:
             p = triangle_hit(st, n, flag, xp, yp, zbest, h);
             break;
-        case 2:
+        case Kind::sphere:
             p = sphere_hit(st, n, flag, xp, yp, zbest, h);
             break;
-        case 3:
+        case Kind::cylinder:
             p = cylinder_hit(st, n, flag, xp, yp, zbest, h);
             break;
-        case 6:
+        case Kind::plane:
             p = plane_hit(st, n, xp, yp, zbest, h);
             break;
-        case 14:
+        case Kind::quadric:
             p = quadric_hit(st, n, flag, xp, yp, zbest, h);
             break;
         default:
-            draw_assert(st, false, "crash 240");
+            draw_assert(false, "crash 240");
             return false;
     }
     if (p == Probe::stop) return false;
@@ -66,9 +68,9 @@ inline bool visit(const RunState& st, Layers& t, int n, float xp, float yp, floa
 // The visibility search of one pixel over the candidates kshort[k1..k2],
 // through their packed entries (packed as the walks first reach them) as
 // far as those go, then the bare list.
-void search_pixel(const RunState& st, DrawContext& ctx, int k1, int k2, float xp, float yp) {
+void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float xp, float yp) {
     Layers& t = ctx.trans;
-    const float backclip = st.niceties.backclip;
+    const float backclip = st.limits.backclip;
     reset_layers(t, backclip);
     float zbest = backclip;  // nothing at or behind the back limit is seen
     const int count = k2 - k1 + 1;
@@ -124,13 +126,11 @@ private:
     std::chrono::steady_clock::time_point start_;
 };
 
-
 }  // namespace
 
-// Draws tile (ix, iy) into the context's tile buffers.
-void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
+void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
     const Raster& r = st.raster;
-    const float* bk = st.scene.bkgnd;
+    const float* bk = st.header.bkgnd;
     for (int j = 1; j <= r.npy; ++j)
         for (int i = 1; i <= r.npx; ++i) {
             const int p = DrawContext::px(i, j);
@@ -157,24 +157,47 @@ void draw_tile(const RunState& st, DrawContext& ctx, int ix, int iy) {
 }
 
 
-void pixel_loop(RunState& st) {
+bool DrawWorkspace::make(int nthreads, int nty) {
+    contexts.clear();
+    strips.clear();
+    for (int k = 0; k < nthreads; ++k) {
+        std::unique_ptr<DrawContext> c(new (std::nothrow) DrawContext());  // value-initialised: touched
+        if (!c) return false;
+        contexts.push_back(std::move(c));
+    }
+    for (int k = 0; k < strip_slots(nthreads, nty); ++k) {
+        std::unique_ptr<Strip> s(new (std::nothrow) Strip());
+        if (!s || !s->outbuf.ok()) return false;
+        std::memset(s->outbuf.data(), 0, s->outbuf.size() * sizeof(int16_t));
+        strips.push_back(std::move(s));
+    }
+    return true;
+}
+
+void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
     const Raster& r = st.raster;
-    TilePool pool;
-    const int nthreads = std::min(drawing_threads(st.options.nthreads), r.ntx * r.nty);
-    if (!make_tile_pool(pool, nthreads, r.nty)) {
+    DrawWorkspace ws;
+    if (!ws.make(std::min(drawing_threads(st.options.nthreads), r.ntx * r.nty), r.nty)) {
         st.err.put("\nMemory allocation error\n");
         stop_run(-1);
     }
+    draw_all(st, ws, ds, row_out);
+}
+
+void draw_all(const SceneState& st, DrawWorkspace& ws, DrawState& ds, const RowOut& row_out) {
+    const Raster& r = st.raster;
     Progress progress(st.err, r.nty);
     try {
         draw_tiles(
-            pool, r.ntx, r.nty,
-            [&st](DrawContext& ctx, Strip& strip, int ix, int iy) {
+            static_cast<int>(ws.contexts.size()), r.ntx, r.nty,
+            [&](int worker, int slot, int ix, int iy) {
+                DrawContext& ctx = *ws.contexts[static_cast<size_t>(worker)];
                 draw_tile(st, ctx, ix, iy);
-                reduce_tile(st, ctx, ix, strip);
+                reduce_tile(st, ctx, ix, *ws.strips[static_cast<size_t>(slot)]);
             },
-            [&st](const Strip& strip, int) { flush_strip(st, strip); }, [&progress](int row) { progress.row(row); });
-    } catch (const DrawFault& f) {
+            [&](int slot, int) { flush_strip(st, *ws.strips[static_cast<size_t>(slot)], ds, row_out); },
+            [&progress](int row) { progress.row(row); });
+    } catch (const TileFault& f) {
         progress.erase();
         assert_that(st, false, f.msg);
     } catch (...) {
@@ -182,18 +205,16 @@ void pixel_loop(RunState& st) {
         throw;
     }
     progress.erase();
-    for (const auto& ctx : pool.contexts) {
-        st.draw.nsxover = std::max(st.draw.nsxover, ctx->nsxover);
-        st.draw.nsyover = std::max(st.draw.nsyover, ctx->nsyover);
+    for (const auto& ctx : ws.contexts) {
+        ds.nsxover = std::max(ds.nsxover, ctx->nsxover);
+        ds.nsyover = std::max(ds.nsyover, ctx->nsyover);
     }
 }
 
-void finish_run(RunState& st) {
-    const DrawState& ds = st.draw;
-    if (ds.nsxover > 0 || ds.nsyover > 0) FreeLine(st.err).text("   >>> WARNINGS <<<");
-    if (ds.nsxover > 0) FreeLine(st.err).text("   Possible shadow error NSXMAX=").integer(ds.nsxover);
-    if (ds.nsyover > 0) FreeLine(st.err).text("   Possible shadow error NSYMAX=").integer(ds.nsyover);
-    st.writer.finish();
+void shadow_warnings(const DrawState& ds, Sink& err) {
+    if (ds.nsxover > 0 || ds.nsyover > 0) FreeLine(err).text("   >>> WARNINGS <<<");
+    if (ds.nsxover > 0) FreeLine(err).text("   Possible shadow error NSXMAX=").integer(ds.nsxover);
+    if (ds.nsyover > 0) FreeLine(err).text("   Possible shadow error NSYMAX=").integer(ds.nsyover);
 }
 
 }  // namespace qv

@@ -1,7 +1,7 @@
 // Anti-aliasing schemes 0 to 3 on one tile, the gamma-2 output conversion
 // into the strip buffer, and the strip's rows handed to the image writer.
 // Reads the tile buffers; writes the tile's elements of the strip and,
-// per strip, the writer's rows.
+// per strip, the rows handed on.
 #include "draw/raster_output.h"
 
 #include <cmath>
@@ -47,7 +47,7 @@ void put_rgb(Strip& ds, int k, const float v[3]) {
 
 }  // namespace
 
-void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, Strip& ds) {
+void reduce_tile(const SceneState& st, const DrawContext& ctx, int ix, Strip& ds) {
     const Raster& r = st.raster;
     const int nox = r.nox, noy = r.noy, nx = r.nx;
     const float* tb = ctx.tilebuf;
@@ -60,7 +60,7 @@ void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, Strip& ds) 
             for (int j = 1; j <= noy; ++j) {
                 for (int i = 1; i <= nox; ++i) {
                     ++k;
-                    draw_assert(st, k <= OUTSIZ, "k>outsiz");
+                    draw_assert(k <= OUTSIZ, "k>outsiz");
                     put_rgb(ds, k, &tb[3 * DrawContext::px(i, j)]);
                     if (r.scheme == 0)
                         ds.plane(4)[k - 1] = static_cast<int16_t>(alpha_value(ctx.alphabuf[DrawContext::px(i, j)]));
@@ -106,17 +106,17 @@ void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, Strip& ds) 
             }
             break;
         default:
-            draw_assert(st, false, "crash 500");
+            draw_assert(false, "crash 500");
     }
 }
 
-void flush_strip(RunState& st, const Strip& ds) {
+void flush_strip(const SceneState& st, const Strip& strip, DrawState& ds, const RowOut& row_out) {
     const int nx = st.raster.nx;
     int k = 0;
     for (int row = 1; row <= st.raster.noy; ++row) {
-        st.draw.nrowout += 1;
-        if (st.draw.nrowout > st.options.outhgt) return;
-        st.writer.row(ds.plane(1) + k, ds.plane(2) + k, ds.plane(3) + k, ds.plane(4) + k);
+        ds.nrowout += 1;
+        if (ds.nrowout > st.options.outhgt) return;
+        row_out(strip.plane(1) + k, strip.plane(2) + k, strip.plane(3) + k, strip.plane(4) + k);
         k += nx;
         assert_that(st, k <= OUTSIZ, "k>outsiz");
     }

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "draw/draw_context.h"
+#include "draw/pixel_loop.h"
+#include "draw/strip.h"
 
 namespace qv {
 
@@ -13,9 +15,9 @@ int out_value(float v);
 int alpha_value(float a);
 
 // Reduces the tile in column ix into the strip's columns of that tile.
-void reduce_tile(const RunState& st, const DrawContext& ctx, int ix, Strip& ds);
+void reduce_tile(const SceneState& st, const DrawContext& ctx, int ix, Strip& ds);
 
-// Passes the strip's rows to the image writer, dropping those beyond outhgt.
-void flush_strip(RunState& st, const Strip& ds);
+// Passes the strip's rows on, dropping those beyond outhgt.
+void flush_strip(const SceneState& st, const Strip& strip, DrawState& ds, const RowOut& row_out);
 
 }  // namespace qv

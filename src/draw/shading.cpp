@@ -12,8 +12,8 @@ namespace qv {
 
 namespace {
 
-void fog(const RunState& st, float* px, float fz) {
-    const Fogcom& fc = st.fogcom;
+void fog(const SceneState& st, float* px, float fz) {
+    const Fog& fc = st.fog;
     if (fc.fogtype < 0) return;
     const float f = foggy(fc, fz);
     for (int c = 0; c < 3; ++c) px[c] = (1 - f) * px[c] + f * fc.fogrgb[c];
@@ -34,10 +34,10 @@ void over(float* px, const float* front, float opac) {
     for (int c = 0; c < 3; ++c) px[c] = front[c] + (1 - opac) * px[c];
 }
 
-void surfaces(const RunState& st, DrawContext& ctx, float* px, float& alpha, float xp, float yp) {
+void surfaces(const SceneState& st, DrawContext& ctx, float* px, float& alpha, float xp, float yp) {
     const Layers& t = ctx.trans;
-    const Fogcom& fc = st.fogcom;
-    const float* bk = st.scene.bkgnd;
+    const Fog& fc = st.fog;
+    const float* bk = st.header.bkgnd;
     const Pool<int32_t>& flag = st.store.flag;
     float C0[3] = {0, 0, 0}, C1[3] = {0, 0, 0};
     float opac1 = 1, opac2 = 1;
@@ -90,11 +90,11 @@ void surfaces(const RunState& st, DrawContext& ctx, float* px, float& alpha, flo
 
 }  // namespace
 
-void shade_pixel(const RunState& st, DrawContext& ctx, int i, int j, float xp, float yp) {
+void shade_pixel(const SceneState& st, DrawContext& ctx, int i, int j, float xp, float yp) {
     const int p = DrawContext::px(i, j);
     float* px = &ctx.tilebuf[3 * p];
     if (ctx.trans.ilayer[0] != 0) surfaces(st, ctx, px, ctx.alphabuf[p], xp, yp);
-    fog(st, px, st.fogcom.fogfrontz - ctx.trans.zlayer[0]);
+    fog(st, px, st.fog.fogfrontz - ctx.trans.zlayer[0]);
 }
 
 }  // namespace qv

@@ -8,6 +8,6 @@ namespace qv {
 
 // Writes tilebuf and alphabuf of pixel (i, j), centre (xp, yp), from the
 // context's layer record; a background pixel only gets the final fog.
-void shade_pixel(const RunState& st, DrawContext& ctx, int i, int j, float xp, float yp);
+void shade_pixel(const SceneState& st, DrawContext& ctx, int i, int j, float xp, float yp);
 
 }  // namespace qv

@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "draw/hits.h"
-#include "prepare/quadric.h"
+#include "scene/views.h"
 
 namespace qv {
 
@@ -26,68 +26,70 @@ bool shadow_index(float v, int& idx) {
 
 enum class Cast { stop, skip, accept };
 
-Cast caster_depth(const RunState& st, int q, float X, float Y, float ztop, float& zs) {
-    const float* d = st.store.sdt(q);
+Cast caster_depth(const SceneState& st, int q, float X, float Y, float ztop, float& zs) {
+    const float* w = st.store.sdt(q);
     switch (st.store.type[q]) {
-        case 1: {
-            if (std::max(std::max(d[2], d[5]), d[8]) < ztop) return Cast::stop;
-            const float kx = d[9], ky = d[10], k0 = d[11];
-            if (d[12] == 0 || std::fabs(kx) + std::fabs(ky) + std::fabs(k0) > 100000) return Cast::skip;
+        case Kind::triangle: {
+            const CTriangle d(w);
+            if (std::max(std::max(d.vertex(0)[2], d.vertex(1)[2]), d.vertex(2)[2]) < ztop) return Cast::stop;
+            const float kx = d.kx(), ky = d.ky(), k0 = d.k0();
+            if (d.area2() == 0 || std::fabs(kx) + std::fabs(ky) + std::fabs(k0) > 100000) return Cast::skip;
             zs = kx * X + ky * Y + k0;
             if (ztop >= zs) return Cast::skip;
-            return inside_triangle(d, X, Y) ? Cast::accept : Cast::skip;
+            return inside_triangle(d.vertices(), X, Y) ? Cast::accept : Cast::skip;
         }
-        case 2: {
-            const float r = d[3];
-            if (d[2] + r < ztop) return Cast::stop;
-            const float dx = X - d[0], dy = Y - d[1];
+        case Kind::sphere: {
+            const CSphere d(w);
+            const float r = d.r();
+            if (d.z() + r < ztop) return Cast::stop;
+            const float dx = X - d.x(), dy = Y - d.y();
             const float d2 = dx * dx + dy * dy;
             if (r * r <= d2) return Cast::skip;
-            zs = d[2] + std::sqrt(r * r - d2);
+            zs = d.z() + std::sqrt(r * r - d2);
             return ztop >= zs ? Cast::skip : Cast::accept;
         }
-        case 3: {
-            const float r = d[3];
-            if (std::max(d[2] + r, d[6] + r) < ztop) return Cast::stop;
+        case Kind::cylinder: {
+            const CCylinder d(w);
+            const float *p = d.end1(), *e = d.end2(), r = d.r1();
+            if (std::max(p[2] + r, e[2] + r) < ztop) return Cast::stop;
             if (!(r > 0)) return Cast::skip;
             float ax, ay, az;
-            if (!cyl1(st.store.flag[q], d[0], d[1], d[2], d[4], d[5], d[6], X, Y, zs, r, ax, ay, az))
+            if (!cyl1(st.store.flag[q], p[0], p[1], p[2], e[0], e[1], e[2], X, Y, zs, r, ax, ay, az))
                 return Cast::skip;
             return zs <= ztop ? Cast::skip : Cast::accept;
         }
-        case 14: {
-            const float r = d[3];
-            if (d[2] + r < ztop) return Cast::stop;
-            const float dx = X - d[0], dy = Y - d[1];
+        case Kind::quadric: {
+            const CShadowQuadric d(w);
+            const float* c = d.centre();
+            const float r = d.r();
+            if (c[2] + r < ztop) return Cast::stop;
+            const float dx = X - c[0], dy = Y - c[1];
             const float d2 = dx * dx + dy * dy;
             if (d2 >= r * r) return Cast::skip;
             const float scale = st.matrices.scale;
             float norm[3];
-            if (!qtest(scale, d, d + 4, X, Y, zs, norm, true, false)) return Cast::skip;
+            if (!qtest(scale, c, d.coef(), X, Y, zs, norm, true, false)) return Cast::skip;
             if (ztop >= zs) return Cast::skip;
-            float ez = zs - d[2];
+            float ez = zs - c[2];
             if (ez * ez + d2 < r * r) return Cast::accept;
-            if (!qtest(scale, d, d + 4, X, Y, zs, norm, true, true)) return Cast::skip;
+            if (!qtest(scale, c, d.coef(), X, Y, zs, norm, true, true)) return Cast::skip;
             if (ztop >= zs) return Cast::skip;
-            ez = zs - d[2];
+            ez = zs - c[2];
             return ez * ez + d2 >= r * r ? Cast::skip : Cast::accept;
         }
         default:
-            draw_assert(st, false, "shadow tile error, crash 260");
+            draw_assert(false, "shadow tile error, crash 260");
             return Cast::stop;
     }
 }
 
 }  // namespace
 
-bool shadowed(const RunState& st, DrawContext& ctx, float xp, float yp, float zp, int self) {
-    if (!st.scene.shadow) return false;
-    const Matrices& m = st.matrices;
-    const Mat4& R = m.srot;
-    const float sx = (xp - m.xcent) / m.scale, sy = (yp - m.ycent) / m.scale, sz = zp / m.scale;
-    const float X = (R(1, 1) * sx + R(1, 2) * sy + R(1, 3) * sz) * m.scale + m.sxcent;
-    const float Y = (R(2, 1) * sx + R(2, 2) * sy + R(2, 3) * sz) * m.scale + m.sycent;
-    const float Z = (R(3, 1) * sx + R(3, 2) * sy + R(3, 3) * sz) * m.scale;
+bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self) {
+    if (!st.header.shadow) return false;
+    float L[3];
+    light_view(st.matrices, xp, yp, zp, L);
+    const float X = L[0], Y = L[1], Z = L[2];
 
     int nsx, nsy;
     if (!shadow_index(X / static_cast<float>(st.raster.npx) + 1, nsx)) return false;
@@ -112,7 +114,7 @@ bool shadowed(const RunState& st, DrawContext& ctx, float xp, float yp, float zp
     const int slot = count > 0 ? sc.slot(tile) : 0;
     Candidate* e = sc.e[slot];
     int& filled = sc.filled[slot];
-    float ztop = 2 * st.niceties.backclip;
+    float ztop = 2 * st.limits.backclip;
     int caster = 0;
     for (int idx = 0; idx < count; ++idx) {
         int q;

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/phases.h"
+#include "driver/options.h"
+
+#include "core/field_reading.h"
 #include "driver/run_state.h"
-#include "input/field_reading.h"
+#include "input/header.h"
 
 namespace qv {
 
@@ -39,7 +41,7 @@ bool read_real(const char* text, size_t len, float& v) {
 
 // "-size WxH": false when the word cannot be read (it is then examined on
 // its own); a width read before a failed height is kept.
-bool read_size(RunState& st, const char* w) {
+bool read_size(Options& o, const char* w) {
     int xpos = -1;
     for (int k = 1; k < 15; ++k)
         if (w[k] == 'x') {
@@ -49,9 +51,9 @@ bool read_size(RunState& st, const char* w) {
     if (xpos < 0) return false;
     int16_t width = 0, height = 0;
     if (!read_int16(w, static_cast<size_t>(xpos), width)) return false;
-    st.options.outwid = width;
+    o.outwid = width;
     if (!read_int16(w + xpos + 1, static_cast<size_t>(15 - xpos - 1), height)) return false;
-    st.options.outhgt = height;
+    o.outhgt = height;
     return true;
 }
 
@@ -62,7 +64,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     char left[4][W];
     std::memset(left, ' ', sizeof left);
     int nleft = 0;
-    st.asscom.verbose = 0;
+    st.options.verbose = 0;
     o.outwid = o.outhgt = -1;
     o.schemeopt = -1;
     o.jpegqual = 95;
@@ -70,7 +72,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.nthreads = 0;
     pad(o.labelfile, "label3d.ps");
 
-    const char* fs = st.env ? st.env("FONTSCALE") : nullptr;
+    const char* fs = getenv_of(st.input.env, "FONTSCALE");
     std::string fstext = fs ? fs : "";
     if (!read_real(fstext.data(), fstext.size(), o.fontscale)) o.fontscale = 3.0f;
 
@@ -82,7 +84,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
         bool has_next = k + 1 < n;
         if (has_next) pad(next, words[k + 1]);
         if (matches(w, "-debug")) {
-            st.asscom.verbose = 1;
+            st.options.verbose = 1;
         } else if (matches(w, "-aa")) {
             o.schemeopt = w[3] == '0' ? 0 : w[3] == '1' ? 1 : 4;
         } else if (matches(w, "-draft")) {
@@ -96,7 +98,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
                 ++k;
             }
         } else if (matches(w, "-size")) {
-            if (has_next && read_size(st, next)) {
+            if (has_next && read_size(o, next)) {
                 if (o.schemeopt < 0) o.schemeopt = -4;
                 ++k;
             }
@@ -126,7 +128,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             ImageWriter::unfamiliar(st.err, w);
         }
     }
-    if (o.wantlabels) lopen(st, o.labelfile);
+    if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
     autotile(st, o.outwid, o.outhgt);

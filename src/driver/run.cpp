@@ -1,14 +1,28 @@
-// The run driver: the phases in their fixed order, the banner, and the
-// one place where a fatal stop becomes an exit status.
+// The run driver: the phases in their fixed order, the banner, the opening
+// and closing of the image writer and the label file, and the one place
+// where a fatal stop becomes an exit status.
 #include "driver/run.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 
-#include "driver/phases.h"
+#include "draw/pixel_loop.h"
+#include "input/header.h"
+#include "input/object_stream.h"
 #include "prepare/binning.h"
+#include "prepare/end_of_input.h"
 
 namespace qv {
+
+void header_phase(RunState& st) {
+    read_raster_header(st, st.input.stack);
+    Options& o = st.options;
+    if (st.raster.scheme == 0) o.wflags = static_cast<int16_t>(o.wflags | WF_ALPHA);
+    if (st.writer.open(o.outwid, o.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
+    st.writer.comment(st.header.title);
+    read_view_header(st, st.input.stack);
+}
 
 void write_banner(RunState& st) {
     static const char* const lines[] = {
@@ -32,7 +46,11 @@ void write_banner(RunState& st) {
     for (const char* l : lines) fixed_line(st.err, l);
 }
 
-namespace {
+void label_setup(RunState& st) {
+    if (st.options.wantlabels)
+        lsetup(st.labels, st.options, static_cast<float>(std::min(st.raster.nx, st.raster.ny)), st.header.bkgnd,
+               st.header.title);
+}
 
 void clearing(RunState& st) {
     st.err.put("\n");
@@ -47,26 +65,49 @@ void clearing(RunState& st) {
     st.store.nobj = st.store.ndet = st.store.mdet = 0;
 }
 
+void input_phase(RunState& st) { object_input(st, st.input, st.options.wantlabels ? &st.labels : nullptr); }
+
+void end_phase(RunState& st) {
+    end_of_input(st);
+    if (st.options.wantlabels) lclose(st.labels, st.err, st.counters.nlabel);
+    label_report(st);
+}
+
+void binning_phase(RunState& st) { binning(st); }
+
+void drawing_phase(RunState& st) {
+    pixel_loop(st, st.draw, [&st](const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a) {
+        st.writer.row(r, g, b, a);
+    });
+}
+
+void finish_run(RunState& st) {
+    shadow_warnings(st.draw, st.err);
+    st.writer.finish();
+}
+
+namespace {
+
 void phases(RunState& st, RunIO& io) {
     // Start-up: the records start with their own values; the current input
     // is standard input.
     FreeLine(st.err).text(" ");
+    InputStack& in = st.input.stack;
     if (io.stdin_text)
-        st.input.files[0].attach_memory(io.stdin_text->data(), io.stdin_text->size(), "(unnamed)");
+        in.files[0].attach_memory(io.stdin_text->data(), io.stdin_text->size(), "(unnamed)");
     else
-        st.input.files[0].attach_fd(io.stdin_fd, "(unnamed)");
-    st.input.level = 0;
+        in.files[0].attach_fd(io.stdin_fd, "(unnamed)");
+    in.level = 0;
 
     options_phase(st, io.args);
     header_phase(st);
     write_banner(st);
-    if (st.options.wantlabels)
-        lsetup(st, static_cast<float>(std::min(st.raster.nx, st.raster.ny)), st.scene.bkgnd, st.scene.title);
+    label_setup(st);
     clearing(st);
-    object_input(st);
-    end_of_input(st);
-    binning(st);
-    pixel_loop(st);
+    input_phase(st);
+    end_phase(st);
+    binning_phase(st);
+    drawing_phase(st);
     finish_run(st);
 }
 

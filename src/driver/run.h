@@ -1,11 +1,13 @@
 // One whole run of qvdraw as a function of its streams, command-line words
 // and environment.  Every fatal stop unwinds to it; it returns the exit
-// status (0, -1, or the status of the reader or the JPEG library).
+// status (0, -1, or the status of the reader or the JPEG library).  The
+// phases are declared here too, so that tests can run them one by one.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "driver/options.h"
 #include "driver/run_state.h"
 
 namespace qv {
@@ -23,5 +25,16 @@ struct RunIO {
 };
 
 int run(RunIO& io);
+
+// The phases after the options, in their order.
+void header_phase(RunState& st);   // the header, with the image writer opened halfway
+void write_banner(RunState& st);
+void label_setup(RunState& st);    // the label file's prologue
+void clearing(RunState& st);
+void input_phase(RunState& st);    // the object stream
+void end_phase(RunState& st);      // end of input, with the label file closed
+void binning_phase(RunState& st);
+void drawing_phase(RunState& st);  // the pixel loop, its rows to the image writer
+void finish_run(RunState& st);
 
 }  // namespace qv

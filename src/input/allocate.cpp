@@ -2,28 +2,28 @@
 // capacity is checked before anything of the new object is written.
 #include "input/store_ops.h"
 
-#include "driver/run_state.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
-int allocate(RunState& st, int t, int flag0) {
+int allocate(SceneState& st, Kind t, int flag0) {
     Store& s = st.store;
-    const bool shadow = st.scene.shadow;
-    assert_that(st, kdet[t] + s.ndet <= MAXDET, "too many object details");
-    if (shadow) assert_that(st, sdet[t] + s.mdet <= MAXSDT, "too many shadow object details");
+    const bool shadow = st.header.shadow;
+    assert_that(st, detail_entries(t) + s.ndet <= MAXDET, "too many object details");
+    if (shadow) assert_that(st, shadow_entries(t) + s.mdet <= MAXSDT, "too many shadow object details");
     assert_that(st, s.nobj < MAXOBJ, "too many objects");
     const int n = ++s.nobj;
     s.type[n] = t;
     s.flag[n] = flag0;
-    if (st.mat.matopen) s.flag[n] += st.counters.nmat * 65536;
+    if (st.mat.matopen) s.flag[n] += st.counters.nmat * MATSHIFT;
     s.list[n] = s.ndet;
     if (shadow) s.mist[n] = s.mdet;
     st.lists.curtrans = 0;
     return n;
 }
 
-void material_step(RunState& st, int n, float rgb[3]) {
-    const MaterialState& m = st.mat;
+void material_step(SceneState& st, int n, float rgb[3]) {
+    const Materials& m = st.mat;
     if (!m.matopen) return;
     int& f = st.store.flag[n];
     f |= INMAT;
@@ -38,12 +38,12 @@ void material_step(RunState& st, int n, float rgb[3]) {
         for (int c = 0; c < 3; ++c) rgb[c] = m.solidrgb[c];
 }
 
-void commit(RunState& st, int t) {
-    st.store.ndet += kdet[t];
-    if (st.scene.shadow) st.store.mdet += sdet[t];
+void commit(SceneState& st, Kind t) {
+    st.store.ndet += detail_entries(t);
+    if (st.header.shadow) st.store.mdet += shadow_entries(t);
 }
 
-void reject(RunState& st, bool counted) {
+void reject(SceneState& st, bool counted) {
     if (counted) st.counters.nzclip += 1;
     st.store.flag[st.store.nobj] = 0;
     st.store.nobj -= 1;

@@ -1,27 +1,28 @@
 // Planes (counted into every tile) and the three attachment records of the
 // solid before them: vertex normals with the facing test, vertex colours
 // and vertex transparencies.  They mark their parent's flag word.
-#include "driver/run_state.h"
 #include "input/handlers.h"
 #include "input/image_point.h"
 #include "input/store_ops.h"
+#include "scene/scene_state.h"
+#include "scene/views.h"
 
 namespace qv {
 
-static_assert(kdet[6] == 7, "kdet(6).ne.7");
+static_assert(detail_entries(Kind::plane) == 7, "plane counts");
 
 namespace {
 
 // The parent of attachment record n: the object before it, passing over at
 // most two records of the types pass1 and pass2.
-int parent_of(const Store& s, int n, int pass1, int pass2) {
+int parent_of(const Store& s, int n, Kind pass1, Kind pass2) {
     int p = n - 1;
     for (int k = 0; k < 2 && p > 0 && (s.type[p] == pass1 || s.type[p] == pass2); ++k) --p;
     return p;
 }
 
 // Attachments of a solid that depth clipping rejected go with it.
-bool parent_clipped(RunState& st) {
+bool parent_clipped(SceneState& st) {
     if (!st.mat.lastclip) return false;
     reject(st, false);
     return true;
@@ -29,7 +30,7 @@ bool parent_clipped(RunState& st) {
 
 }  // namespace
 
-void plane(RunState& st, const float* v) {
+void plane(SceneState& st, const float* v) {
     const int n = st.store.nobj;
     chkrgb(st, v[9], v[10], v[11], "invalid triangle color");
     float rgb[3] = {v[9], v[10], v[11]};
@@ -38,13 +39,11 @@ void plane(RunState& st, const float* v) {
     for (int k = 0; k < 3; ++k) p[k] = image_point(st, v[3 * k], v[3 * k + 1], v[3 * k + 2]);
     st.mat.lastclip = 0;
 
-    float* d = st.store.det(n);
-    planer(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y, p[2].Z, d[0], d[1], d[2], d[3]);
+    const Plane d(st.store.det(n));
+    planer(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y, p[2].Z, d.kx(), d.ky(), d.k0(), d.area2());
     st.counters.nplane += 1;
-    d[4] = rgb[0];
-    d[5] = rgb[1];
-    d[6] = rgb[2];
-    commit(st, 6);
+    for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
+    commit(st, Kind::plane);
 
     Lists& l = st.lists;
     for (int j = 1; j <= st.raster.nty; ++j)
@@ -74,18 +73,18 @@ Facing facing(float z[3]) {
     return f;
 }
 
-void normals(RunState& st, const float* v) {
+void normals(SceneState& st, const float* v) {
     if (parent_clipped(st)) return;
     Store& s = st.store;
     const int n = s.nobj;
-    const int parent = parent_of(s, n, 17, 18);
-    assert_that(st, s.type[parent] == 1, "orphan normals");
+    const int parent = parent_of(s, n, Kind::vertex_colours, Kind::vertex_transparency);
+    assert_that(st, s.type[parent] == Kind::triangle, "orphan normals");
 
     const Matrices& m = st.matrices;
     float a[9];
     for (int k = 0; k < 3; ++k) {
         const float x = v[3 * k], y = v[3 * k + 1], z = v[3 * k + 2];
-        if (st.niceties.isolation == 0) {
+        if (st.limits.isolation == 0) {
             float t[3];
             for (int j = 1; j <= 3; ++j) t[j - 1] = x * m.tmat(1, j) + y * m.tmat(2, j) + z * m.tmat(3, j);
             for (int i = 1; i <= 3; ++i)
@@ -105,7 +104,7 @@ void normals(RunState& st, const float* v) {
     if (f.away) {
         // The mark goes to the triangle itself, also when a vertex-colour or
         // vertex-transparency record stands between it and its normals.
-        if (st.scene.inmode == 4) {
+        if (st.header.inmode == 4) {
             st.counters.nhidden += 1;
             s.flag[parent] |= HIDDEN;
         } else {
@@ -113,45 +112,45 @@ void normals(RunState& st, const float* v) {
             s.flag[parent] |= INSIDE;
         }
     }
-    float* d = s.det(n);
-    for (int k = 0; k < 9; ++k) d[k] = a[k];
-    commit(st, 7);
+    const Normals d(s.det(n));
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) d.normal(k)[c] = a[3 * k + c];
+    commit(st, Kind::normals);
 }
 
-void vertex_colours(RunState& st, const float* v) {
+void vertex_colours(SceneState& st, const float* v) {
     if (parent_clipped(st)) return;
     for (int k = 0; k < 3; ++k) chkrgb(st, v[3 * k], v[3 * k + 1], v[3 * k + 2], "invalid vertex color");
     Store& s = st.store;
     const int n = s.nobj;
-    const int parent = parent_of(s, n, 7, 18);
-    if (s.type[parent] == 2) {
+    const int parent = parent_of(s, n, Kind::normals, Kind::vertex_transparency);
+    if (s.type[parent] == Kind::sphere) {
         // A sphere takes the first colour; the record stays without entries.
-        float* d = s.det(parent);
-        d[4] = v[0];
-        d[5] = v[1];
-        d[6] = v[2];
+        const Sphere d(s.det(parent));
+        for (int c = 0; c < 3; ++c) d.rgb()[c] = v[c];
         return;
     }
-    assert_that(st, s.type[parent] == 1 || s.type[parent] == 3, "orphan vertex colours");
+    assert_that(st, s.type[parent] == Kind::triangle || s.type[parent] == Kind::cylinder, "orphan vertex colours");
     s.flag[parent] |= VCOLOR;
-    float* d = s.det(n);
-    for (int k = 0; k < 9; ++k) d[k] = v[k];
-    commit(st, 17);
+    const VertexColours d(s.det(n));
+    for (int k = 0; k < 3; ++k)
+        for (int c = 0; c < 3; ++c) d.colour(k)[c] = v[3 * k + c];
+    commit(st, Kind::vertex_colours);
 }
 
-void vertex_transparency(RunState& st, const float* v) {
+void vertex_transparency(SceneState& st, const float* v) {
     if (parent_clipped(st)) return;
     Store& s = st.store;
     const int n = s.nobj;
-    const int parent = parent_of(s, n, 7, 17);
-    const int t = s.type[parent];
-    assert_that(st, t == 1 || t == 3 || t == 2, "orphan vertex transparency");
+    const int parent = parent_of(s, n, Kind::normals, Kind::vertex_colours);
+    const Kind t = s.type[parent];
+    assert_that(st, t == Kind::triangle || t == Kind::cylinder || t == Kind::sphere, "orphan vertex transparency");
     st.counters.nvtrans += 1;
     if (!(s.flag[parent] & TRANSP)) st.counters.ntransp += 1;
     s.flag[parent] |= TRANSP | VTRANSP;
-    float* d = s.det(n);
-    for (int k = 0; k < 3; ++k) d[k] = v[k];
-    commit(st, 18);
+    const VertexClarities d(s.det(n));
+    for (int k = 0; k < 3; ++k) d.clarity(k) = v[k];
+    commit(st, Kind::vertex_transparency);
 }
 
 }  // namespace qv

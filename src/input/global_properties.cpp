@@ -2,31 +2,31 @@
 // post-rotation and post-translation for everything read after them.
 #include <string>
 
-#include "driver/run_state.h"
-#include "input/field_reading.h"
+#include "core/field_reading.h"
 #include "input/handlers.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
 namespace {
 
-void unrecognized(RunState& st, const char* line80) {
+void unrecognized(SceneState& st, const char* line80) {
     fixed_line(st.err, ">> Unrecognized or incomplete GPROP option " + std::string(line80, 80));
 }
 
-void fog(RunState& st, const char* line, int k) {
-    Fogcom& fc = st.fogcom;
+void fog(SceneState& st, const char* line, int k) {
+    Fog& fc = st.fog;
     const OptionText v = values_after(line, k, "FOG", 74);
     FreeTarget t[4] = {FreeTarget::i(fc.fogtype), FreeTarget::r(fc.fogfront), FreeTarget::r(fc.fogback),
                        FreeTarget::r(fc.fogden)};
     free_read_text(v.text, v.len, t, 4);  // a short or faulty line keeps what it set
-    for (int c = 0; c < 3; ++c) fc.fogrgb[c] = st.scene.bkgnd[c];
+    for (int c = 0; c < 3; ++c) fc.fogrgb[c] = st.header.bkgnd[c];
     chkrgb(st, fc.fogrgb[0], fc.fogrgb[1], fc.fogrgb[2], "invalid fog color");
     if (fc.fogtype != 1) fc.fogtype = 0;
     if (fc.fogden <= 0) fc.fogden = 0.5f;
 }
 
-void clip_limit(RunState& st, InputFile& f, const char* line, int k, const char* kw, float& limit) {
+void clip_limit(SceneState& st, InputFile& f, const char* line, int k, const char* kw, float& limit) {
     const OptionText text = values_after(line, k, kw, 72);
     float v = 0;
     FreeTarget t = FreeTarget::r(v);
@@ -37,7 +37,7 @@ void clip_limit(RunState& st, InputFile& f, const char* line, int k, const char*
 
 std::string row3(float a, float b, float c) { return fmt_f(a, 10, 4) + fmt_f(b, 10, 4) + fmt_f(c, 10, 4); }
 
-void rotation(RunState& st, InputFile& f, const char* line) {
+void rotation(SceneState& st, InputFile& f, const char* line) {
     Matrices& m = st.matrices;
     FreeTarget t[9];
     for (int i = 1; i <= 3; ++i)
@@ -58,10 +58,10 @@ void rotation(RunState& st, InputFile& f, const char* line) {
         m.prot(2, 3) = -m.prot(2, 3);
         m.prot(3, 2) = -m.prot(3, 2);
     }
-    qsetup(st);
+    qsetup(st.matrices, st.err);
 }
 
-void translation(RunState& st, InputFile& f, const char* line) {
+void translation(SceneState& st, InputFile& f, const char* line) {
     Matrices& m = st.matrices;
     FreeTarget t[3] = {FreeTarget::r(m.ptrans[0]), FreeTarget::r(m.ptrans[1]), FreeTarget::r(m.ptrans[2])};
     const ReadResult r = free_read(f, t, 3);
@@ -78,16 +78,16 @@ void translation(RunState& st, InputFile& f, const char* line) {
 
 }  // namespace
 
-bool global_property(RunState& st, InputFile& f) {
+bool global_property(SceneState& st, InputFile& f) {
     char line[80];
     if (line_read(f, line, 80) != ReadStatus::ok) return false;
     const int k = keyword_start(line);
     if (keyword_is(line, k, "FOG"))
         fog(st, line, k);
     else if (keyword_is(line, k, "FRONTCLIP"))
-        clip_limit(st, f, line, k, "FRONTCLIP", st.niceties.frontclip);
+        clip_limit(st, f, line, k, "FRONTCLIP", st.limits.frontclip);
     else if (keyword_is(line, k, "BACKCLIP"))
-        clip_limit(st, f, line, k, "BACKCLIP", st.niceties.backclip);
+        clip_limit(st, f, line, k, "BACKCLIP", st.limits.backclip);
     else if (keyword_is(line, k, "ROTATION"))
         rotation(st, f, line);
     else if (keyword_is(line, k, "TRANSLATION"))

@@ -1,19 +1,20 @@
 // Glow lights: a point with a radius, strength, option, Phong power and
 // colour.  Stored with the glow table and the strongest strength; never
 // clipped, never counted into tiles, outside the scene bounds.
-#include "driver/run_state.h"
 #include "input/handlers.h"
 #include "input/image_point.h"
 #include "input/store_ops.h"
+#include "scene/scene_state.h"
+#include "scene/views.h"
 
 namespace qv {
 
-static_assert(kdet[13] == 10, "kdet(13).ne.10");
+static_assert(detail_entries(Kind::glow) == 10, "glow counts");
 
-void glow(RunState& st, const float* v) {
+void glow(SceneState& st, const float* v) {
     const int n = st.store.nobj;
     Counters& c = st.counters;
-    MaterialState& m = st.mat;
+    Materials& m = st.mat;
     assert_that(st, c.nglow < MAXGLOW, "too many glow lights");
     c.nglow += 1;
     m.glowobj[c.nglow] = n;
@@ -24,18 +25,16 @@ void glow(RunState& st, const float* v) {
     chkrgb(st, v[7], v[8], v[9], "invalid glow light color");
 
     const ImagePoint p = image_point(st, v[0], v[1], v[2], false);
-    float* d = st.store.det(n);
-    d[0] = p.X;
-    d[1] = p.Y;
-    d[2] = p.Z;
-    d[3] = image_radius(st, v[3], p.p);
-    d[4] = strength;
-    d[5] = whole_number(v[5]);
-    d[6] = whole_number(v[6]);
-    d[7] = v[7];
-    d[8] = v[8];
-    d[9] = v[9];
-    commit(st, 13);
+    const Glow d(st.store.det(n));
+    d.x() = p.X;
+    d.y() = p.Y;
+    d.z() = p.Z;
+    d.radius() = image_radius(st, v[3], p.p);
+    d.strength() = strength;
+    d.falloff() = whole_number(v[5]);
+    d.power() = whole_number(v[6]);
+    for (int c = 0; c < 3; ++c) d.rgb()[c] = v[7 + c];
+    commit(st, Kind::glow);
 }
 
 }  // namespace qv

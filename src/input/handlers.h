@@ -7,33 +7,36 @@
 
 namespace qv {
 
-struct RunState;
+struct SceneState;
 class InputFile;
 
 // Solids (v: the record as read, colour last).
-void triangle(RunState& st, const float* v);
-void sphere(RunState& st, const float* v);
-void cylinder(RunState& st, const float* v, bool flatend);
+void triangle(SceneState& st, const float* v);
+void sphere(SceneState& st, const float* v);
+void cylinder(SceneState& st, const float* v, bool flatend);
 
 // Planes and the attachment records of the solid before them.
-void plane(RunState& st, const float* v);
-void normals(RunState& st, const float* v);
-void vertex_colours(RunState& st, const float* v);
-void vertex_transparency(RunState& st, const float* v);
+void plane(SceneState& st, const float* v);
+void normals(SceneState& st, const float* v);
+void vertex_colours(SceneState& st, const float* v);
+void vertex_transparency(SceneState& st, const float* v);
 
 // Material record: false when an end of file among its option lines ends
 // the current file.
-bool material(RunState& st, const float* v, InputFile& f);
-void end_of_block(RunState& st);
+bool material(SceneState& st, const float* v, InputFile& f);
+void end_of_block(SceneState& st);
 
 // Global property: false when the keyword line is missing (end of file).
-bool global_property(RunState& st, InputFile& f);
+bool global_property(SceneState& st, InputFile& f);
 
-void glow(RunState& st, const float* v);
+void glow(SceneState& st, const float* v);
+
+// Quadric surface: centre, limiting radius, colour, ten coefficients.
+void quadric(SceneState& st, const float* v);
 
 // The colour check: the first component outside 0..1 (or NaN) stops the
 // run with the message.
-void chkrgb(RunState& st, float r, float g, float b, const char* msg);
+void chkrgb(SceneState& st, float r, float g, float b, const char* msg);
 
 // The plane z = kx*x + ky*y + k0 through three points, and twice the
 // signed area of their projection (kx = ky = k0 = 0 when that is 0).

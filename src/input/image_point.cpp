@@ -3,26 +3,20 @@
 // bounds and the depth range.
 #include "input/image_point.h"
 
-#include "driver/run_state.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
-ImagePoint image_point(RunState& st, float x, float y, float z, bool book) {
-    Niceties& nc = st.niceties;
-    const Matrices& m = st.matrices;
-    if (nc.isolation == 0) {
-        if (book) {
-            if (x < nc.xmin) nc.xmin = x;
-            if (y < nc.ymin) nc.ymin = y;
-            if (z < nc.zmin) nc.zmin = z;
-            if (x > nc.xmax) nc.xmax = x;
-            if (y > nc.ymax) nc.ymax = y;
-            if (z > nc.zmax) nc.zmax = z;
-        }
-        transf(st, x, y, z);
-    } else {
-        isolate(st, x, y);
-    }
+void widen_bounds(SceneLimits& nc, float x, float y, float z) {
+    if (x < nc.xmin) nc.xmin = x;
+    if (y < nc.ymin) nc.ymin = y;
+    if (z < nc.zmin) nc.zmin = z;
+    if (x > nc.xmax) nc.xmax = x;
+    if (y > nc.ymax) nc.ymax = y;
+    if (z > nc.zmax) nc.zmax = z;
+}
+
+ImagePoint project(const Matrices& m, float x, float y, float z) {
     ImagePoint ip;
     ip.p = m.eyepos > 0 ? persp(m, z) : 1.0f;
     ip.u = ip.p * x;
@@ -31,17 +25,29 @@ ImagePoint image_point(RunState& st, float x, float y, float z, bool book) {
     ip.X = ip.u * m.scale + m.xcent;
     ip.Y = ip.v * m.scale + m.ycent;
     ip.Z = ip.w * m.scale;
+    return ip;
+}
+
+ImagePoint image_point(SceneState& st, float x, float y, float z, bool book) {
+    SceneLimits& nc = st.limits;
+    if (nc.isolation == 0) {
+        if (book) widen_bounds(nc, x, y, z);
+        transf(st.matrices, st.err, x, y, z);
+    } else {
+        isolate(st, x, y);
+    }
+    const ImagePoint ip = project(st.matrices, x, y, z);
     if (book) depth_range(ip.Z, nc.zlo, nc.zhi);
     return ip;
 }
 
-float image_radius(const RunState& st, float r, float p) {
+float image_radius(const SceneState& st, float r, float p) {
     const Matrices& m = st.matrices;
-    if (st.niceties.isolation == 0) r = r / m.tmat(4, 4);
+    if (st.limits.isolation == 0) r = r / m.tmat(4, 4);
     return r * p * m.scale;
 }
 
-void shadow_point(const RunState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ) {
+void shadow_point(const SceneState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ) {
     const Matrices& m = st.matrices;
     const Mat4& s = m.srot;
     const float sx = s(1, 1) * ip.u + s(1, 2) * ip.v + s(1, 3) * ip.w;

@@ -5,7 +5,9 @@
 
 namespace qv {
 
-struct RunState;
+struct SceneState;
+struct Matrices;
+struct SceneLimits;
 
 struct ImagePoint {
     float u, v, w;  // perspective-scaled view coordinates
@@ -15,13 +17,19 @@ struct ImagePoint {
 
 // book: take the point into the scene bounds (isolation 0 only) and its
 // image depth into zlo/zhi; glow lights are transformed without either.
-ImagePoint image_point(RunState& st, float x, float y, float z, bool book = true);
+ImagePoint image_point(SceneState& st, float x, float y, float z, bool book = true);
+
+// A point in view coordinates projected into image space.
+ImagePoint project(const Matrices& m, float x, float y, float z);
+
+// Takes a scene point into the scene bounds.
+void widen_bounds(SceneLimits& nc, float x, float y, float z);
 
 // A radius given with a point of factor p, in pixels.
-float image_radius(const RunState& st, float r, float p);
+float image_radius(const SceneState& st, float r, float p);
 
 // The point in the light's view: shadow-raster pixels, depth toward the light.
-void shadow_point(const RunState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ);
+void shadow_point(const SceneState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ);
 
 // Takes an image depth into the depth range.
 inline void depth_range(float Z, float& zlo, float& zhi) {

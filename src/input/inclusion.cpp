@@ -7,8 +7,9 @@
 
 #include <string>
 
-#include "driver/run_state.h"
 #include "input/decompress.h"
+#include "input/scene_input.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
@@ -32,8 +33,8 @@ std::string inclusion_name(const char* line) {
 
 // The library directory: QVN_LIB up to its last non-blank among the first
 // 80 characters; empty when unset or blank.
-std::string library_dir(RunState& st) {
-    const char* v = st.env ? st.env("QVN_LIB") : nullptr;
+std::string library_dir(const SceneInput& in) {
+    const char* v = getenv_of(in.env, "QVN_LIB");
     if (!v) return std::string();
     std::string d(v);
     if (d.size() > 80) d.resize(80);
@@ -41,7 +42,7 @@ std::string library_dir(RunState& st) {
     return d;
 }
 
-void cannot_open(RunState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
+void cannot_open(SceneState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
 
 // A directory, FIFO or device is no scene file, compressed or not (the
 // decompressor would wait forever on a FIFO).  A missing file is left to
@@ -53,17 +54,17 @@ bool refused_compressed(const std::string& name) {
 
 // The decompressed file is kept as far as it got and read like one that
 // the decompressor left short.
-void unzip_cut(RunState& st, const std::string& name) {
-    fixed_line(st.err, " >> Decompression limit of " + std::to_string(st.unzip.limit) + " bytes reached, rest of " +
+void unzip_cut(SceneState& st, const SceneInput& in, const std::string& name) {
+    fixed_line(st.err, " >> Decompression limit of " + std::to_string(in.unzip.limit) + " bytes reached, rest of " +
                            name + " ignored");
 }
 
 }  // namespace
 
-void include_file(RunState& st, const char* line80) {
+void include_file(SceneState& st, SceneInput& input, const char* line80) {
     std::string name = inclusion_name(line80);
     if (name.empty()) return;
-    InputStack& in = st.input;
+    InputStack& in = input.stack;
     // A sixth level is opened and reported before the run stops.
     InputFile spare;
     InputFile& slot = in.level < MAXLEVEL ? in.files[in.level + 1] : spare;
@@ -73,14 +74,14 @@ void include_file(RunState& st, const char* line80) {
         std::string tmp;
         UnzipResult u;
         if (!refused_compressed(name))
-            u = decompress(name, st.env ? st.env("TMPDIR") : nullptr, st.unzip.limit - st.unzip.used, tmp);
+            u = decompress(name, getenv_of(input.env, "TMPDIR"), input.unzip.limit - input.unzip.used, tmp);
         if (!u.started) {
             cannot_open(st, name);
             return;
         }
-        st.unzip.used += u.bytes;
-        if (st.asscom.verbose) FreeLine(st.err).text("Creating temporary file: ").text(tmp);
-        if (u.cut) unzip_cut(st, name);
+        input.unzip.used += u.bytes;
+        if (st.options.verbose) FreeLine(st.err).text("Creating temporary file: ").text(tmp);
+        if (u.cut) unzip_cut(st, input, name);
         if (!slot.open_path(tmp)) {
             cannot_open(st, name);
             return;
@@ -93,7 +94,7 @@ void include_file(RunState& st, const char* line80) {
         }
         shown = name;
         if (!opened) {
-            const std::string dir = library_dir(st);
+            const std::string dir = library_dir(input);
             const std::string path = dir.empty() ? name : dir + "/" + name.substr(0, name.find(' '));
             if (!slot.open_path(path)) {
                 cannot_open(st, name);
@@ -107,10 +108,10 @@ void include_file(RunState& st, const char* line80) {
     ++in.level;
 }
 
-bool end_of_file(RunState& st) {
-    InputStack& in = st.input;
+bool end_of_file(SceneState& st, SceneInput& input) {
+    InputStack& in = input.stack;
     if (in.level == 0) return true;
-    if (st.asscom.verbose) FreeLine(st.err).text(" - closing indirect input file");
+    if (st.options.verbose) FreeLine(st.err).text(" - closing indirect input file");
     in.files[in.level].close();
     --in.level;
     return false;

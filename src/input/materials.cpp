@@ -4,10 +4,11 @@
 #include <cstring>
 #include <string>
 
-#include "driver/run_state.h"
-#include "input/field_reading.h"
+#include "core/field_reading.h"
 #include "input/handlers.h"
 #include "input/store_ops.h"
+#include "scene/scene_state.h"
+#include "scene/views.h"
 
 namespace qv {
 
@@ -33,7 +34,7 @@ namespace {
 
 // Reads n reals of an option line; false when they run out.  A malformed
 // number ends the run through the reader.
-bool option_reals(RunState& st, InputFile& f, const char* line80, int k, const char* kw, float* const* out, int n) {
+bool option_reals(SceneState& st, InputFile& f, const char* line80, int k, const char* kw, float* const* out, int n) {
     FreeTarget t[5];
     for (int i = 0; i < n; ++i) t[i] = FreeTarget::r(*out[i]);
     const OptionText ov = values_after(line80, k, kw, 72);
@@ -42,13 +43,13 @@ bool option_reals(RunState& st, InputFile& f, const char* line80, int k, const c
     return r.ok();
 }
 
-void unrecognized(RunState& st, const char* line80) {
+void unrecognized(SceneState& st, const char* line80) {
     fixed_line(st.err, "Unrecognized or incomplete MATERIAL option " + std::string(line80, 80));
 }
 
-void option_line(RunState& st, InputFile& f, const char* line, int n) {
-    MaterialState& m = st.mat;
-    float* d = st.store.det(n);
+void option_line(SceneState& st, InputFile& f, const char* line, int n) {
+    Materials& m = st.mat;
+    const Material d(st.store.det(n));
     const float depth_scale = st.matrices.scale;
     const int k = keyword_start(line);
     if (keyword_is(line, k, "SOLID")) {
@@ -63,11 +64,9 @@ void option_line(RunState& st, InputFile& f, const char* line, int n) {
             unrecognized(st, line);
             return;
         }
-        d[10] = b[0];
-        d[11] = b[1];
-        d[12] = b[2];
-        d[13] = b[3] < 0 ? static_cast<float>(st.scene.iphong) : whole_number(b[3]);
-        d[14] = (b[4] < 0 || b[4] > 1) ? st.scene.speclr : b[4];
+        for (int c = 0; c < 3; ++c) d.back_rgb()[c] = b[c];
+        d.back_phong() = b[3] < 0 ? static_cast<float>(st.header.iphong) : whole_number(b[3]);
+        d.back_spec() = (b[4] < 0 || b[4] > 1) ? st.header.speclr : b[4];
     } else if (keyword_is(line, k, "FRONTCLIP") || keyword_is(line, k, "BACKCLIP")) {
         const bool front = keyword_is(line, k, "FRONTCLIP");
         m.matcut = 1;
@@ -77,7 +76,7 @@ void option_line(RunState& st, InputFile& f, const char* line, int n) {
             unrecognized(st, line);
             return;
         }
-        d[front ? 15 : 16] = z * depth_scale / st.matrices.tmat(4, 4);
+        (front ? d.frontclip() : d.backclip()) = z * depth_scale / st.matrices.tmat(4, 4);
     } else if (keyword_is(line, k, "BUMPMAP")) {
         FreeLine(st.err).text("Sorry, no bumpmaps (dont you wish!)");
     } else {
@@ -87,31 +86,29 @@ void option_line(RunState& st, InputFile& f, const char* line, int n) {
 
 }  // namespace
 
-bool material(RunState& st, const float* v, InputFile& f) {
-    MaterialState& m = st.mat;
-    const Scene& sc = st.scene;
+bool material(SceneState& st, const float* v, InputFile& f) {
+    Materials& m = st.mat;
+    const SceneHeader& sc = st.header;
     const int n = st.store.nobj;
-    float* d = st.store.det(n);
+    const Material d(st.store.det(n));
     m.matsolid = 0;
     m.matcut = 0;
-    d[0] = v[0] < 0 ? static_cast<float>(sc.iphong) : v[0];
-    d[1] = (v[1] < 0 || v[1] > 1) ? sc.speclr : v[1];
+    d.phong() = v[0] < 0 ? static_cast<float>(sc.iphong) : v[0];
+    d.spec() = (v[1] < 0 || v[1] > 1) ? sc.speclr : v[1];
     assert_that(st, v[2] <= 1, "red > 1 in material");
     assert_that(st, v[3] <= 1, "grn > 1 in material");
     assert_that(st, v[4] <= 1, "blu > 1 in material");
-    d[2] = v[2];
-    d[3] = v[3];
-    d[4] = v[4];
+    for (int c = 0; c < 3; ++c) d.spec_rgb()[c] = v[2 + c];
     m.matclar = v[5];
     assert_that(st, m.matclar >= 0, "clarity < 0 in material");
     assert_that(st, m.matclar <= 1, "clarity > 1 in material");
-    d[5] = m.matclar;
+    d.clarity() = m.matclar;
     m.matopt = v[6];
-    d[6] = v[6];
-    d[7] = v[7];
-    d[8] = v[8];
-    d[15] = st.niceties.frontclip;
-    d[16] = st.niceties.backclip;
+    d.option() = v[6];
+    d.value8() = v[7];
+    d.value9() = v[8];
+    d.frontclip() = st.limits.frontclip;
+    d.backclip() = st.limits.backclip;
 
     const float count = v[9] > 0 ? whole_number(v[9]) : 0;
     char line[80];
@@ -120,7 +117,7 @@ bool material(RunState& st, const float* v, InputFile& f) {
         option_line(st, f, line, n);
     }
 
-    commit(st, 8);
+    commit(st, Kind::material);
     m.matopen = 1;
     assert_that(st, st.counters.nmat < MAXMAT, "too many materials");
     st.counters.nmat += 1;
@@ -128,14 +125,14 @@ bool material(RunState& st, const float* v, InputFile& f) {
     return true;
 }
 
-void end_of_block(RunState& st) {
-    MaterialState& m = st.mat;
+void end_of_block(SceneState& st) {
+    Materials& m = st.mat;
     m.matopen = 0;
     m.matclar = 0;
     m.matopt = 0;
     m.matsolid = 0;
     m.matcut = 0;
-    st.niceties.isolation = 0;
+    st.limits.isolation = 0;
 }
 
 }  // namespace qv

@@ -4,14 +4,15 @@
 #include <cstdint>
 #include <string>
 
-#include "driver/phases.h"
-#include "driver/run_state.h"
-#include "input/field_reading.h"
+#include "input/object_stream.h"
+
+#include "core/field_reading.h"
 #include "input/handlers.h"
 #include "input/inclusion.h"
+#include "input/label_records.h"
+#include "input/scene_input.h"
 #include "input/store_ops.h"
-#include "output/labels.h"
-#include "prepare/quadric.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
@@ -19,18 +20,18 @@ namespace {
 
 constexpr int MAXVAL = 17;  // values of the longest record (quadric)
 
-const char* record_context(int kind) {
+const char* record_context(Kind kind) {
     switch (kind) {
-        case 1: return "triangle record";
-        case 2: return "sphere record";
-        case 3: return "cylinder record";
-        case 6: return "plane record";
-        case 7: return "normals record";
-        case 8: return "material record";
-        case 13: return "glow light record";
-        case 14: return "quadric record";
-        case 17: return "vertex colour record";
-        case 18: return "vertex transparency record";
+        case Kind::triangle: return "triangle record";
+        case Kind::sphere: return "sphere record";
+        case Kind::cylinder: return "cylinder record";
+        case Kind::plane: return "plane record";
+        case Kind::normals: return "normals record";
+        case Kind::material: return "material record";
+        case Kind::glow: return "glow light record";
+        case Kind::quadric: return "quadric record";
+        case Kind::vertex_colours: return "vertex colour record";
+        case Kind::vertex_transparency: return "vertex transparency record";
         default: return "object record";
     }
 }
@@ -43,35 +44,24 @@ bool skip_lines(InputFile& f, int n) {
     return true;
 }
 
-void unrecognized(RunState& st, const char* line80) {
+void unrecognized(SceneState& st, const char* line80) {
     fixed_line(st.err, "Unrecognized line: " + std::string(line80, 80));
 }
 
-void quadric(RunState& st, const float* v) {
-    st.counters.nquad += 1;
-    float q[MAXVAL];
-    for (int k = 0; k < MAXVAL; ++k) q[k] = v[k];
-    material_step(st, st.store.nobj, q + 4);
-    if (qinp(st, q, st.store.ndet + 1, st.scene.shadow, st.store.mdet + 1))
-        commit(st, 14);
-    else
-        reject(st, true);
-}
-
 // Hands a record to its handler; false when it ends the current file.
-bool store_record(RunState& st, InputFile& f, int kind, bool flatend, const float* v) {
+bool store_record(SceneState& st, InputFile& f, Kind kind, bool flatend, const float* v) {
     allocate(st, kind);
     switch (kind) {
-        case 1: triangle(st, v); break;
-        case 2: sphere(st, v); break;
-        case 3: cylinder(st, v, flatend); break;
-        case 6: plane(st, v); break;
-        case 7: normals(st, v); break;
-        case 8: return material(st, v, f);
-        case 13: glow(st, v); break;
-        case 14: quadric(st, v); break;
-        case 17: vertex_colours(st, v); break;
-        case 18: vertex_transparency(st, v); break;
+        case Kind::triangle: triangle(st, v); break;
+        case Kind::sphere: sphere(st, v); break;
+        case Kind::cylinder: cylinder(st, v, flatend); break;
+        case Kind::plane: plane(st, v); break;
+        case Kind::normals: normals(st, v); break;
+        case Kind::material: return material(st, v, f);
+        case Kind::glow: glow(st, v); break;
+        case Kind::quadric: quadric(st, v); break;
+        case Kind::vertex_colours: vertex_colours(st, v); break;
+        case Kind::vertex_transparency: vertex_transparency(st, v); break;
         default: break;
     }
     return true;
@@ -81,10 +71,11 @@ enum class Line { record, done, file_end };
 
 // A line that is not a record of its own: comments, inclusions and the
 // types handled at once.  kind gets the record's type when one follows.
-Line type_line(RunState& st, InputFile& f, const char* line, int& kind, bool& flatend) {
+Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& f, const char* line, Kind& kind,
+               bool& flatend) {
     if (line[0] == '#') return Line::done;
     if (line[0] == '@') {
-        include_file(st, line);
+        include_file(st, in, line);
         return Line::done;
     }
     int32_t code = 0;
@@ -96,38 +87,38 @@ Line type_line(RunState& st, InputFile& f, const char* line, int& kind, bool& fl
         unrecognized(st, line);
         return Line::done;
     }
-    const bool labels = st.options.wantlabels != 0;
-    switch (code) {
-        case 4: assert_that(st, false, "sorry, no pearls yet"); break;
-        case 12: assert_that(st, false, "crash 50"); break;
-        case 9: end_of_block(st); return Line::done;
-        case 15: st.niceties.isolation = 1; return Line::done;
-        case 19: st.niceties.isolation = 2; return Line::done;
-        case 16: return global_property(st, f) ? Line::done : Line::file_end;
-        case 10:
+    const Kind k = static_cast<Kind>(code);
+    switch (k) {
+        case Kind::pearl: assert_that(st, false, "sorry, no pearls yet"); break;
+        case Kind::refused12: assert_that(st, false, "crash 50"); break;
+        case Kind::end_material: end_of_block(st); return Line::done;
+        case Kind::isolation1: st.limits.isolation = 1; return Line::done;
+        case Kind::isolation2: st.limits.isolation = 2; return Line::done;
+        case Kind::global_property: return global_property(st, f) ? Line::done : Line::file_end;
+        case Kind::font:
             if (labels) {
-                linp(st, f, 10, false, st.mat.solidrgb);
+                labels->font_record(st, f);
                 return Line::done;
             }
             return skip_lines(f, 1) ? Line::done : Line::file_end;
-        case 11:
+        case Kind::label:
             st.counters.nlabel += 1;
             if (labels) {
-                linp(st, f, 11, st.mat.matopen && st.mat.matsolid, st.mat.solidrgb);
+                labels->label_record(st, f, st.mat.matopen && st.mat.matsolid, st.mat.solidrgb);
                 return Line::done;
             }
             return skip_lines(f, 2) ? Line::done : Line::file_end;
         default: break;
     }
-    flatend = code == 5;
-    kind = flatend ? 3 : code;
+    flatend = k == Kind::flat_cylinder;
+    kind = flatend ? Kind::cylinder : k;
     return Line::record;
 }
 
 }  // namespace
 
-void object_input(RunState& st) {
-    const int inmode = st.scene.inmode;
+void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
+    const int inmode = st.header.inmode;
     const bool typed = inmode != 1 && inmode != 2;
     // One buffer for every record: a null value keeps what the previous
     // record left in its place.
@@ -137,24 +128,24 @@ void object_input(RunState& st) {
     char line[80];
 
     for (;;) {
-        InputFile& f = st.input.top();
-        int kind = inmode;
+        InputFile& f = in.stack.top();
+        Kind kind = static_cast<Kind>(inmode);
         bool flatend = false;
         if (typed) {
             if (line_read(f, line, 80) != ReadStatus::ok) {
-                if (end_of_file(st)) return;
+                if (end_of_file(st, in)) return;
                 continue;
             }
-            const Line l = type_line(st, f, line, kind, flatend);
+            const Line l = type_line(st, in, labels, f, line, kind, flatend);
             if (l == Line::done) continue;
             if (l == Line::file_end) {
-                if (end_of_file(st)) return;
+                if (end_of_file(st, in)) return;
                 continue;
             }
         }
 
-        const int n = idet[kind];
-        const FormatEntry& fe = st.scene.fmt[typed ? kind : inmode];
+        const int n = values_read(kind);
+        const FormatEntry& fe = st.header.fmt[typed ? code_of(kind) : inmode];
         const ReadResult r = fe.freefmt ? free_read(f, targets, n) : fixed_read(f, fe.text, 80, buf, n);
         bool ends = r.status == ReadStatus::end;
         if (r.status == ReadStatus::error)
@@ -164,7 +155,7 @@ void object_input(RunState& st) {
             for (int k = 0; k < n; ++k) ends = ends && buf[k] == 0;
         }
         if (!ends) ends = !store_record(st, f, kind, flatend, buf);
-        if (ends && end_of_file(st)) return;
+        if (ends && end_of_file(st, in)) return;
     }
 }
 

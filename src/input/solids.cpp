@@ -2,24 +2,26 @@
 // light-view transforms, depth clipping, storing with the tile census, and
 // the inner surfaces of transparent spheres and flat-ended cylinders.
 // Also chkrgb and planer, which other handlers share.
-#include "driver/run_state.h"
 #include "input/handlers.h"
 #include "input/image_point.h"
 #include "input/store_ops.h"
-#include "prepare/census.h"
+#include "scene/scene_state.h"
+#include "scene/tile_counts.h"
+#include "scene/views.h"
 
 namespace qv {
 
 // The handlers below write exactly these numbers of entries.
-static_assert(idet[1] == 12, "idet(1).ne.12");
-static_assert(kdet[1] == 16, "kdet(1).ne.16");
-static_assert(sdet[1] == 13, "sdet(1).ne.13");
-static_assert(idet[2] == 7, "idet(2).ne.7");
-static_assert(kdet[2] == 7, "kdet(2).ne.7");
-static_assert(sdet[2] == 4, "sdet(2).ne.4");
-static_assert(idet[3] == 11 && kdet[3] == 11 && sdet[3] == 8, "cylinder counts");
+static_assert(values_read(Kind::triangle) == 12 && detail_entries(Kind::triangle) == 16 &&
+                  shadow_entries(Kind::triangle) == 13,
+              "triangle counts");
+static_assert(values_read(Kind::sphere) == 7 && detail_entries(Kind::sphere) == 7 && shadow_entries(Kind::sphere) == 4,
+              "sphere counts");
+static_assert(values_read(Kind::cylinder) == 11 && detail_entries(Kind::cylinder) == 11 &&
+                  shadow_entries(Kind::cylinder) == 8,
+              "cylinder counts");
 
-void chkrgb(RunState& st, float r, float g, float b, const char* msg) {
+void chkrgb(SceneState& st, float r, float g, float b, const char* msg) {
     // Written as >= and <= so that a NaN fails.
     assert_that(st, r >= 0 && g >= 0 && b >= 0 && r <= 1 && g <= 1 && b <= 1, msg);
 }
@@ -38,21 +40,33 @@ void planer(float x1, float y1, float z1, float x2, float y2, float z2, float x3
 
 namespace {
 
+// The plane of a triangle's stored vertices, into its plane entries.
+void plane_of(const Triangle& t) {
+    const float *a = t.vertex(0), *b = t.vertex(1), *c = t.vertex(2);
+    planer(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], t.kx(), t.ky(), t.k0(), t.area2());
+}
+
 inline float min2(float a, float b) { return b < a ? b : a; }
 inline float max2(float a, float b) { return b > a ? b : a; }
 
-bool beyond_global_limits(const RunState& st, float zmin, float zmax) {
-    return zmin > st.niceties.frontclip || zmax < st.niceties.backclip;
+bool beyond_global_limits(const SceneState& st, float zmin, float zmax) {
+    return zmin > st.limits.frontclip || zmax < st.limits.backclip;
 }
 
-void rejected(RunState& st) {
+void put_point(float* w, const ImagePoint& p) {
+    w[0] = p.X;
+    w[1] = p.Y;
+    w[2] = p.Z;
+}
+
+void rejected(SceneState& st) {
     reject(st, true);
     st.mat.lastclip = 1;
 }
 
 }  // namespace
 
-void triangle(RunState& st, const float* v) {
+void triangle(SceneState& st, const float* v) {
     const int n = st.store.nobj;
     chkrgb(st, v[9], v[10], v[11], "invalid triangle color");
     float rgb[3] = {v[9], v[10], v[11]};
@@ -63,10 +77,10 @@ void triangle(RunState& st, const float* v) {
     const float zmin = min2(min2(p[0].Z, p[1].Z), p[2].Z);
     const float zmax = max2(max2(p[0].Z, p[1].Z), p[2].Z);
     bool clipped = beyond_global_limits(st, zmin, zmax);
-    const MaterialState& m = st.mat;
+    const Materials& m = st.mat;
     if (!clipped && m.matopen && m.matcut) {
-        const float* md = st.store.det(m.matobj[st.counters.nmat]);
-        clipped = zmin > md[15] || zmax < md[16];
+        const CMaterial md(st.store.det(m.matobj[st.counters.nmat]));
+        clipped = zmin > md.frontclip() || zmax < md.backclip();
     }
     if (clipped) {
         rejected(st);
@@ -74,31 +88,29 @@ void triangle(RunState& st, const float* v) {
     }
     st.mat.lastclip = 0;
 
-    float* d = st.store.det(n);
+    const Triangle d(st.store.det(n));
     for (int k = 0; k < 3; ++k) {
-        d[3 * k] = p[k].X;
-        d[3 * k + 1] = p[k].Y;
-        d[3 * k + 2] = p[k].Z;
+        d.vertex(k)[0] = p[k].X;
+        d.vertex(k)[1] = p[k].Y;
+        d.vertex(k)[2] = p[k].Z;
     }
-    planer(d[0], d[1], d[2], d[3], d[4], d[5], d[6], d[7], d[8], d[9], d[10], d[11], d[12]);
-    d[13] = rgb[0];
-    d[14] = rgb[1];
-    d[15] = rgb[2];
-    commit(st, 1);
+    plane_of(d);
+    for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
+    commit(st, Kind::triangle);
     Extent e;
-    image_extent(1, d, e);
-    census(st, e);
+    solid_extent(Kind::triangle, d.vertices(), e);
+    census(st.raster, st.lists, e);
 
-    if (st.scene.shadow) {
-        float* s = st.store.sdt(n);
-        for (int k = 0; k < 3; ++k) shadow_point(st, p[k], s[3 * k], s[3 * k + 1], s[3 * k + 2]);
-        planer(s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], s[12]);
-        shadow_extent(1, s, e);
-        shadow_census(st, e);
+    if (st.header.shadow) {
+        const Triangle s(st.store.sdt(n));
+        for (int k = 0; k < 3; ++k) shadow_point(st, p[k], s.vertex(k)[0], s.vertex(k)[1], s.vertex(k)[2]);
+        plane_of(s);
+        solid_extent(Kind::triangle, s.vertices(), e);
+        shadow_census(st.raster, st.lists, e);
     }
 }
 
-void sphere(RunState& st, const float* v) {
+void sphere(SceneState& st, const float* v) {
     for (bool copy = false;; copy = true) {
         const int n = st.store.nobj;
         chkrgb(st, v[4], v[5], v[6], "invalid sphere color");
@@ -106,50 +118,48 @@ void sphere(RunState& st, const float* v) {
         material_step(st, n, rgb);
         const ImagePoint p = image_point(st, v[0], v[1], v[2]);
         const float R = image_radius(st, v[3], p.p);
-        if (p.Z > st.niceties.frontclip || p.Z < st.niceties.backclip) {
+        if (p.Z > st.limits.frontclip || p.Z < st.limits.backclip) {
             rejected(st);
             return;
         }
         st.mat.lastclip = 0;
 
-        float* d = st.store.det(n);
-        d[0] = p.X;
-        d[1] = p.Y;
-        d[2] = p.Z;
-        d[3] = R;
-        d[4] = rgb[0];
-        d[5] = rgb[1];
-        d[6] = rgb[2];
-        commit(st, 2);
+        const Sphere d(st.store.det(n));
+        d.x() = p.X;
+        d.y() = p.Y;
+        d.z() = p.Z;
+        d.r() = R;
+        for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
+        commit(st, Kind::sphere);
         st.counters.nsphere += 1;
         Extent e;
-        image_extent(2, d, e);
-        census(st, e);
+        solid_extent(Kind::sphere, d.centre(), e);
+        census(st.raster, st.lists, e);
 
-        if (st.scene.shadow) {
-            float* s = st.store.sdt(n);
-            shadow_point(st, p, s[0], s[1], s[2]);
-            s[3] = R;
-            shadow_extent(2, s, e);
-            shadow_census(st, e);
+        if (st.header.shadow) {
+            const Sphere s(st.store.sdt(n));
+            shadow_point(st, p, s.x(), s.y(), s.z());
+            s.r() = R;
+            solid_extent(Kind::sphere, s.centre(), e);
+            shadow_census(st.raster, st.lists, e);
         }
 
         // The far side of a transparent sphere whose material asks for it.
         const int f = st.store.flag[n];
         if (copy || !(f & TRANSP) || st.mat.matopt != 2.0f || (f & INSIDE)) return;
         st.counters.ninside += 1;
-        allocate(st, 2, INSIDE);
+        allocate(st, Kind::sphere, INSIDE);
     }
 }
 
-void cylinder(RunState& st, const float* v, bool flatend) {
+void cylinder(SceneState& st, const float* v, bool flatend) {
     int n = st.store.nobj;
     if (flatend) st.store.flag[n] |= FLATEND;
     for (bool copy = false;; copy = true) {
         chkrgb(st, v[8], v[9], v[10], "invalid cylinder color");
         if (!flatend && v[0] == v[4] && v[1] == v[5] && v[2] == v[6]) {
             // No length: a sphere at end 1 with the first radius.
-            st.store.type[n] = 2;
+            st.store.type[n] = Kind::sphere;
             const float s[7] = {v[0], v[1], v[2], v[3], v[8], v[9], v[10]};
             sphere(st, s);
             return;
@@ -166,39 +176,33 @@ void cylinder(RunState& st, const float* v, bool flatend) {
         }
         st.mat.lastclip = 0;
 
-        float* d = st.store.det(n);
-        d[0] = p1.X;
-        d[1] = p1.Y;
-        d[2] = p1.Z;
-        d[3] = R1;
-        d[4] = p2.X;
-        d[5] = p2.Y;
-        d[6] = p2.Z;
-        d[7] = R2;
-        d[8] = rgb[0];
-        d[9] = rgb[1];
-        d[10] = rgb[2];
-        commit(st, 3);
+        const Cylinder d(st.store.det(n));
+        put_point(d.end1(), p1);
+        d.r1() = R1;
+        put_point(d.end2(), p2);
+        d.r2() = R2;
+        for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
+        commit(st, Kind::cylinder);
         st.counters.ncylind += 1;
         Extent e;
-        image_extent(3, d, e);
-        census(st, e);
+        solid_extent(Kind::cylinder, d.end1(), e);
+        census(st.raster, st.lists, e);
 
-        if (st.scene.shadow) {
-            float* s = st.store.sdt(n);
-            shadow_point(st, p1, s[0], s[1], s[2]);
-            s[3] = R1;
-            shadow_point(st, p2, s[4], s[5], s[6]);
-            s[7] = R2;
-            shadow_extent(3, s, e);
-            shadow_census(st, e);
+        if (st.header.shadow) {
+            const Cylinder s(st.store.sdt(n));
+            shadow_point(st, p1, s.end1()[0], s.end1()[1], s.end1()[2]);
+            s.r1() = R1;
+            shadow_point(st, p2, s.end2()[0], s.end2()[1], s.end2()[2]);
+            s.r2() = R2;
+            solid_extent(Kind::cylinder, s.end1(), e);
+            shadow_census(st.raster, st.lists, e);
         }
 
         // The far side of a transparent flat-ended cylinder.
         const int f = st.store.flag[n];
         if (copy || !(f & TRANSP) || !(f & FLATEND) || (f & INSIDE)) return;
         st.counters.ninside += 1;
-        n = allocate(st, 3, INSIDE + FLATEND);
+        n = allocate(st, Kind::cylinder, INSIDE + FLATEND);
     }
 }
 

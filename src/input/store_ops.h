@@ -3,22 +3,24 @@
 // write the store's arrays, counters and the current-object marker.
 #pragma once
 
+#include "scene/kinds.h"
+
 namespace qv {
 
-struct RunState;
+struct SceneState;
 
 // Checks the capacities for one object of type t, then gives it the next
 // number; flag0 holds the bits it carries before the material number is
 // added (inner surfaces).  Returns the object number.
-int allocate(RunState& st, int t, int flag0 = 0);
+int allocate(SceneState& st, Kind t, int flag0 = 0);
 
 // Applies the open material to object n; the SOLID colour replaces rgb.
-void material_step(RunState& st, int n, float rgb[3]);
+void material_step(SceneState& st, int n, float rgb[3]);
 
 // The newest object keeps its entries.
-void commit(RunState& st, int t);
+void commit(SceneState& st, Kind t);
 
 // Undoes the newest allocation; counted rejections are Z-clipped objects.
-void reject(RunState& st, bool counted);
+void reject(SceneState& st, bool counted);
 
 }  // namespace qv

@@ -10,7 +10,7 @@ extern "C" {
 #include <jerror.h>
 }
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "output/encoder.h"
 
 namespace qv {

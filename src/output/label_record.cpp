@@ -5,11 +5,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "driver/run_state.h"
-#include "input/field_reading.h"
+#include "core/field_reading.h"
 #include "output/label_text.h"
 #include "output/labels.h"
 #include "output/ps_line.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
@@ -18,7 +18,7 @@ namespace {
 constexpr int FONTNAME = 80;  // characters of a font name
 constexpr int ALIGNWORD = 80;
 
-void unrecognized(RunState& st) { FreeLine(st.err).text(">>> Unrecognized label command"); }
+void unrecognized(SceneState& st) { FreeLine(st.err).text(">>> Unrecognized label command"); }
 
 // A failed read leaves the rest of its line unread; the next record starts
 // on a fresh line.
@@ -40,8 +40,7 @@ bool fits_name(const char* s, int n) {
     return true;
 }
 
-void font_record(RunState& st, InputFile& f) {
-    LabelWriter& lw = st.labels;
+void write_font(SceneState& st, LabelWriter& lw, InputFile& f) {
     char name[FONTNAME], word[ALIGNWORD];
     std::memset(name, ' ', sizeof name);
     std::memset(word, ' ', sizeof word);
@@ -64,10 +63,9 @@ void font_record(RunState& st, InputFile& f) {
         .write(*lw.sink);
 }
 
-void label_record(RunState& st, InputFile& f, bool use_material, const float rgb[3]) {
-    LabelWriter& lw = st.labels;
+void write_label(SceneState& st, LabelWriter& lw, InputFile& f, bool use_material, const float rgb[3]) {
     const Matrices& m = st.matrices;
-    const Niceties& nic = st.niceties;
+    const SceneLimits& nic = st.limits;
     float v[6] = {0, 0, 0, 0, 0, 0};
     FreeTarget t[6];
     for (int k = 0; k < 6; ++k) t[k] = FreeTarget::r(v[k]);
@@ -88,7 +86,7 @@ void label_record(RunState& st, InputFile& f, bool use_material, const float rgb
             if (m.xcent < m.ycent) y = y * m.ycent / m.xcent;
         }
     } else if (lw.ialign != 3) {
-        transf(st, x, y, z);
+        transf(m, st.err, x, y, z);
         y = -y;
     }
     float p = m.eyepos > 0 ? persp(m, z) : 1.0f;
@@ -114,10 +112,12 @@ void label_record(RunState& st, InputFile& f, bool use_material, const float rgb
 
 }  // namespace
 
-void linp(RunState& st, InputFile& f, int kind, bool use_material, const float rgb[3]) {
-    if (!st.labels.sink) return;
-    if (kind == 10) font_record(st, f);
-    else if (kind == 11) label_record(st, f, use_material, rgb);
+void LabelWriter::font_record(SceneState& st, InputFile& f) {
+    if (sink) write_font(st, *this, f);
+}
+
+void LabelWriter::label_record(SceneState& st, InputFile& f, bool use_material, const float rgb[3]) {
+    if (sink) write_label(st, *this, f, use_material, rgb);
 }
 
 }  // namespace qv

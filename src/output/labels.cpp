@@ -10,8 +10,9 @@
 #include <cmath>
 #include <string>
 
-#include "driver/run_state.h"
+#include "core/diagnostics.h"
 #include "output/ps_line.h"
+#include "scene/settings.h"
 
 namespace qv {
 
@@ -69,30 +70,27 @@ const char* const latin1_fonts[] = {
 LabelWriter::LabelWriter() = default;
 LabelWriter::~LabelWriter() { release(*this); }
 
-void lopen(RunState& st, const char* name64) {
-    LabelWriter& lw = st.labels;
+void lopen(LabelWriter& lw, Sink& err, const char* name64, float fontscale) {
     release(lw);
     int n = 1;
     while (n < 64 && name64[n] != ' ') ++n;
     lw.name.assign(name64, static_cast<size_t>(n));
     lw.fd = ::open(lw.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (lw.fd < 0) {
-        fixed_line(st.err, ">>> Cannot open " + std::string(name64, 64) + " for writing labels");
+        fixed_line(err, ">>> Cannot open " + std::string(name64, 64) + " for writing labels");
         stop_run(-1);
     }
     lw.sink = std::make_unique<BufferedFdSink>(lw.fd);
-    FreeLine(st.err).text("Writing PostScript labels to file ").text(lw.name).text(" with scale").real(st.options.fontscale);
+    FreeLine(err).text("Writing PostScript labels to file ").text(lw.name).text(" with scale").real(fontscale);
 }
 
-void lsetup(RunState& st, float scale, float bkgnd[3], const char* title80) {
-    LabelWriter& lw = st.labels;
+void lsetup(LabelWriter& lw, const Options& o, float scale, float bkgnd[3], const char* title80) {
     if (!lw.sink) return;
     lw.psscale = scale;
     // Keep the background red off the ends of its range.
     if (bkgnd[0] == 1.0f) bkgnd[0] = 0.99f;
     if (bkgnd[0] == 0.0f) bkgnd[0] = 0.0001f;
 
-    const Options& o = st.options;
     // A carriage return or form feed would end the comment line and let
     // the rest of the title run as PostScript.
     char title[80];
@@ -133,8 +131,7 @@ void lsetup(RunState& st, float scale, float bkgnd[3], const char* title80) {
     put(lw, "%%Page: 1 1");
 }
 
-void lclose(RunState& st, int nlabel) {
-    LabelWriter& lw = st.labels;
+void lclose(LabelWriter& lw, Sink& err, int nlabel) {
     if (!lw.sink) return;
     for (const char* l : {"%", "showpage", "%%Trailer", "%%DocumentFonts: Times-Bold", "%%EOF"}) put(lw, l);
     bool written = lw.sink->flush();
@@ -154,7 +151,7 @@ void lclose(RunState& st, int nlabel) {
     if (!written) {
         std::string field = lw.name;
         field.resize(64, ' ');
-        fixed_line(st.err, ">>> Cannot write labels to " + field);
+        fixed_line(err, ">>> Cannot write labels to " + field);
         stop_run(-1);
     }
 }

@@ -1,22 +1,29 @@
 // The PostScript label writer: an EPS page of the picture's size holding
-// the scene's text labels at their projected positions.  Owns the label
-// file from its opening in the options phase to its close at end of input.
+// the scene's text labels at their projected positions.  The driver opens
+// the label file in the options phase and closes it at the end of input;
+// in between the object stream hands it the font and label records.
 #pragma once
 
 #include <memory>
 #include <string>
 
+#include "input/label_records.h"
+
 namespace qv {
 
-struct RunState;
 class InputFile;
 class Sink;
+struct Options;
 
-struct LabelWriter {
+class LabelWriter : public LabelRecords {
+public:
     LabelWriter();
-    ~LabelWriter();  // a run that stops early still releases the file
+    ~LabelWriter() override;  // a run that stops early still releases the file
     LabelWriter(const LabelWriter&) = delete;
     LabelWriter& operator=(const LabelWriter&) = delete;
+
+    void font_record(SceneState& st, InputFile& f) override;
+    void label_record(SceneState& st, InputFile& f, bool use_material, const float rgb[3]) override;
 
     int fd = -1;
     std::unique_ptr<Sink> sink;  // the label file, while it is open
@@ -27,12 +34,10 @@ struct LabelWriter {
 };
 
 // Opens the label file named by the 64-character text (options phase).
-void lopen(RunState& st, const char* name64);
+void lopen(LabelWriter& lw, Sink& err, const char* name64, float fontscale);
 // Writes the prologue; may adjust bkgnd(1).
-void lsetup(RunState& st, float scale, float bkgnd[3], const char* title80);
-// Reads and writes one font record (kind 10) or label record (kind 11).
-void linp(RunState& st, InputFile& f, int kind, bool use_material, const float rgb[3]);
+void lsetup(LabelWriter& lw, const Options& o, float scale, float bkgnd[3], const char* title80);
 // Writes the trailer and closes the file; deletes it when nlabel is 0.
-void lclose(RunState& st, int nlabel);
+void lclose(LabelWriter& lw, Sink& err, int nlabel);
 
 }  // namespace qv

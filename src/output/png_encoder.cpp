@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "output/encoder.h"
 
 namespace qv {

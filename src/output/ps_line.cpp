@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 
 namespace qv {
 

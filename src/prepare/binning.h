@@ -1,25 +1,18 @@
-// What the tile and shadow binning passes share: the depth key and the
-// extent of a solid, read from its first words, which have the same layout
-// in the image view (detail) and in the light's view (sdtail).
+// Tile binning and shadow binning: every object given its depth key, all
+// sorted by it, and one flat candidate list laid out per image tile and
+// per shadow tile, nearest-reaching object first.  Reads the store and the
+// counts made at input; writes the lists.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+#include "scene/tile_counts.h"
+
 namespace qv {
 
-struct RunState;
-
-// Types whose first words describe a solid: triangle, sphere, cylinder,
-// quadric.
-inline bool is_solid(int type) { return type == 1 || type == 2 || type == 3 || type == 14; }
-
-// The nearest z that the solid reaches (greater z nearer).
-float solid_key(int type, const float* w);
-
-// The x and y range that the solid covers.
-void solid_extent(int type, const float* w, float& xlo, float& xhi, float& ylo, float& yhi);
+struct SceneState;
 
 // The tiles an object reaches, kept from the key pass for the fill; ilo 0
 // when it reaches none.
@@ -27,9 +20,14 @@ struct TileSpan {
     int16_t ilo, ihi, jlo, jhi;
 };
 
+inline TileSpan to_span(const TileRange& r) {
+    return TileSpan{static_cast<int16_t>(r.ilo), static_cast<int16_t>(r.ihi), static_cast<int16_t>(r.jlo),
+                    static_cast<int16_t>(r.jhi)};
+}
+
 // One span per object slot 1..n for the duration of a binning pass; stops
 // the run when it cannot be had.
-std::unique_ptr<TileSpan[]> span_table(RunState& st, int n);
+std::unique_ptr<TileSpan[]> span_table(SceneState& st, int n);
 
 // The shadow pass's keys, order and spans, worked out ahead on another
 // thread while the tile pass runs; ok is false when that could not be done
@@ -41,13 +39,14 @@ struct ShadowOrder {
     bool ok = false;
 };
 
+void tile_binning(SceneState& st);
 // Reads the store only, writes only the order.
-void presort_shadow(const RunState& st, ShadowOrder& order);
-void shadow_binning(RunState& st, ShadowOrder* order);
+void presort_shadow(const SceneState& st, ShadowOrder& order);
+void shadow_binning(SceneState& st, ShadowOrder* order = nullptr);
 
 // Both binning passes; with more than one thread the shadow keys are
 // sorted beside the tile pass.  The result is that of the passes run one
 // after the other.
-void binning(RunState& st);
+void binning(SceneState& st);
 
 }  // namespace qv

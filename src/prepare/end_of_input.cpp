@@ -3,10 +3,10 @@
 // raised by the strongest glow light, and the statistics report.
 #include <string>
 
-#include "driver/phases.h"
-#include "driver/run_state.h"
+#include "prepare/end_of_input.h"
+
 #include "prepare/fog.h"
-#include "prepare/report.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
@@ -14,11 +14,11 @@ namespace {
 
 // The translation row that would put the middle of the scene box at the
 // view's origin.
-void centring(RunState& st) {
-    const Niceties& nc = st.niceties;
+void centring(SceneState& st) {
+    const SceneLimits& nc = st.limits;
     const Matrices& m = st.matrices;
     float x = (nc.xmin + nc.xmax) * 0.5f, y = (nc.ymin + nc.ymax) * 0.5f, z = (nc.zmin + nc.zmax) * 0.5f;
-    transf(st, x, y, z);
+    transf(m, st.err, x, y, z);
     const float t1 = m.tmat(4, 1) - x * m.tmat(4, 4);
     float t2 = m.tmat(4, 2) - y * m.tmat(4, 4);
     const float t3 = m.tmat(4, 3) - z * m.tmat(4, 4);
@@ -27,8 +27,8 @@ void centring(RunState& st) {
     FreeLine(st.err).real(t1).real(t2).real(t3);
 }
 
-void depth_lines(RunState& st) {
-    const Niceties& nc = st.niceties;
+void depth_lines(SceneState& st) {
+    const SceneLimits& nc = st.limits;
     fixed_line(st.err, " Z limits (unscaled) before clipping:" + fmt_f(unscaled(st, nc.zlo), 10, 2) +
                            fmt_f(unscaled(st, nc.zhi), 10, 2));
     std::string label = "Z-clipping limits:";
@@ -39,14 +39,14 @@ void depth_lines(RunState& st) {
 
 }  // namespace
 
-void end_of_input(RunState& st) {
+void end_of_input(SceneState& st) {
     centring(st);
     depth_lines(st);
-    if (st.asscom.verbose) FreeLine(st.err).text("Scale: ").real(st.matrices.scale);
+    if (st.options.verbose) FreeLine(st.err).text("Scale: ").real(st.matrices.scale);
     fog_limits(st);
     classify_triangles(st);
-    st.scene.ambien = st.scene.ambien + st.mat.glowmax * st.scene.ambien;
-    stats_report(st);
+    st.header.ambien = st.header.ambien + st.mat.glowmax * st.header.ambien;
+    count_table(st);
 }
 
 }  // namespace qv

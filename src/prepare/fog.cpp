@@ -4,15 +4,15 @@
 
 #include <string>
 
-#include "driver/run_state.h"
-#include "prepare/report.h"
+#include "prepare/end_of_input.h"
+#include "scene/scene_state.h"
 
 namespace qv {
 
-void fog_limits(RunState& st) {
-    Fogcom& fc = st.fogcom;
+void fog_limits(SceneState& st) {
+    Fog& fc = st.fog;
     if (fc.fogtype < 0) return;
-    const Niceties& nc = st.niceties;
+    const SceneLimits& nc = st.limits;
     fc.fogbackz = fc.fogback == 0 ? nc.zlo : fc.fogback * nc.backclip;
     if (fc.fogfront == 0)
         fc.fogfrontz = nc.zhi;

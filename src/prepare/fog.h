@@ -4,15 +4,15 @@
 
 #include <cmath>
 
-#include "prepare/lists.h"
+#include "scene/limits.h"
 
 namespace qv {
 
-struct RunState;
+struct SceneState;
 
 // Fog weight in 0..1 for a distance d in image-space z units: linear
 // (fogtype 0) or exponential (1) over the fog range, 0 without fog.
-inline float foggy(const Fogcom& fc, float d) {
+inline float foggy(const Fog& fc, float d) {
     float f;
     if (fc.fogtype == 0)
         f = fc.fogden * d / (fc.fogfrontz - fc.fogbackz);
@@ -28,6 +28,6 @@ inline float foggy(const Fogcom& fc, float d) {
 
 // End of input: fixes the fog limits from the depth range and the
 // clipping limits, and prints them (only when fog is on).
-void fog_limits(RunState& st);
+void fog_limits(SceneState& st);
 
 }  // namespace qv

@@ -1,66 +1,65 @@
 // Shadow binning: the same scheme as the tile lists on the fixed 360 x 360
 // grid of the light's view, nearest to the light first.  Reads the store's
-// light-view words and the shadow counts made at input; writes mstart,
+// light-view entries and the shadow counts made at input; writes mstart,
 // mstop, mshort, mnttot and (again) ztemp and zindex.  The keys can be
 // sorted ahead on a thread of their own while the tile pass runs.
 #include <cstdint>
 #include <thread>
 
-#include "driver/phases.h"
-#include "driver/run_state.h"
+#include "core/worker_pool.h"
 #include "prepare/binning.h"
-#include "prepare/census.h"
-#include "draw/tile_workers.h"
 #include "prepare/heap_sort.h"
+#include "prepare/list_layout.h"
+#include "scene/scene_state.h"
+#include "scene/tile_counts.h"
 
 namespace qv {
 
 namespace {
 
-// Types without a light-view solid; their key stays as the tile pass set it.
-bool casts_nothing(int type) {
-    return type == 6 || type == 7 || type == 8 || type == 13 || type == 17 || type == 18;
-}
+// Kinds without a light-view solid; their key stays as the tile pass set it.
+bool casts_nothing(Kind k) { return k == Kind::plane || is_attachment(k); }
 
-TileSpan to_span(const TileRange& tr) {
-    return TileSpan{static_cast<int16_t>(tr.ilo), static_cast<int16_t>(tr.ihi), static_cast<int16_t>(tr.jlo),
-                    static_cast<int16_t>(tr.jhi)};
-}
-
-// Keys and shadow tiles in store order; a type without a shadow tile rule
-// ("crash 180") has no key either and stops the run here.
-std::unique_ptr<TileSpan[]> shadow_keys(RunState& st) {
-    Store& s = st.store;
-    Binning& b = st.bins;
+// The key and shadow tiles of object i; false for a kind without a shadow
+// tile rule.
+bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
+    const Store& s = st.store;
     const Raster& r = st.raster;
+    const Kind t = s.type[i];
+    TileRange tr{0, -1, 0, -1};
+    if (is_solid(t)) {
+        key = solid_key(t, s.sdt(i));
+        Extent e;
+        solid_extent(t, s.sdt(i), e);
+        if (!tile_range(e, r.npx, r.npy, NSXMAX, NSYMAX, tr)) tr = TileRange{0, -1, 0, -1};
+    } else if (!casts_nothing(t)) {
+        return false;
+    }
+    span = to_span(tr);
+    return true;
+}
+
+// Keys and shadow tiles in store order; a kind without a shadow tile rule
+// ("crash 180") has no key either and stops the run here.
+std::unique_ptr<TileSpan[]> shadow_keys(SceneState& st) {
+    Store& s = st.store;
     const int nobj = s.nobj;
     std::unique_ptr<TileSpan[]> span = span_table(st, nobj);
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.mist[i];
         assert_that(st, k >= 0, "k.lt.0");
         assert_that(st, k <= s.mdet, "k.ge.mdet");
-        const int t = s.type[i];
-        TileRange tr{0, -1, 0, -1};
-        if (is_solid(t)) {
-            b.ztemp[i] = solid_key(t, s.sdt(i));
-            float xlo, xhi, ylo, yhi;
-            solid_extent(t, s.sdt(i), xlo, xhi, ylo, yhi);
-            if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, NSXMAX, NSYMAX, tr)) tr = TileRange{0, -1, 0, -1};
-        } else {
-            assert_that(st, casts_nothing(t), "crash 160");
-        }
-        span[static_cast<size_t>(i)] = to_span(tr);
+        assert_that(st, shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]), "crash 160");
     }
     return span;
 }
 
 }  // namespace
 
-void presort_shadow(const RunState& st, ShadowOrder& o) {
+void presort_shadow(const SceneState& st, ShadowOrder& o) {
     const Store& s = st.store;
-    const Raster& r = st.raster;
     const int nobj = s.nobj;
-    const float farkey = st.matrices.scale + 1;  // what the tile pass gives the other types
+    const float farkey = st.matrices.scale + 1;  // what the tile pass gives the other kinds
     o.ok = false;
     try {
         o.key.assign(static_cast<size_t>(nobj) + 1, 0.0f);
@@ -72,26 +71,16 @@ void presort_shadow(const RunState& st, ShadowOrder& o) {
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.mist[i];
         if (k < 0 || k > s.mdet) return;
-        const int t = s.type[i];
-        TileRange tr{0, -1, 0, -1};
-        if (is_solid(t)) {
-            o.key[static_cast<size_t>(i)] = solid_key(t, s.sdt(i));
-            float xlo, xhi, ylo, yhi;
-            solid_extent(t, s.sdt(i), xlo, xhi, ylo, yhi);
-            if (!tile_range(xlo, xhi, ylo, yhi, r.npx, r.npy, NSXMAX, NSYMAX, tr)) tr = TileRange{0, -1, 0, -1};
-        } else if (casts_nothing(t)) {
-            o.key[static_cast<size_t>(i)] = farkey;
-        } else {
-            return;
-        }
-        o.span[static_cast<size_t>(i)] = to_span(tr);
+        float& key = o.key[static_cast<size_t>(i)];
+        key = farkey;
+        if (!shadow_key(st, i, key, o.span[static_cast<size_t>(i)])) return;
     }
     hsortd(nobj, o.key.data(), o.index.data());
     o.ok = true;
 }
 
-void binning(RunState& st) {
-    if (!st.scene.shadow) {
+void binning(SceneState& st) {
+    if (!st.header.shadow) {
         tile_binning(st);
         return;
     }
@@ -112,12 +101,9 @@ void binning(RunState& st) {
     shadow_binning(st, &order);
 }
 
-void shadow_binning(RunState& st) { shadow_binning(st, nullptr); }
-
-void shadow_binning(RunState& st, ShadowOrder* order) {
+void shadow_binning(SceneState& st, ShadowOrder* order) {
     Store& s = st.store;
     Binning& b = st.bins;
-    Lists& l = st.lists;
     const int nobj = s.nobj;
 
     std::unique_ptr<TileSpan[]> own;
@@ -132,46 +118,10 @@ void shadow_binning(RunState& st, ShadowOrder* order) {
         span = own.get();
     }
 
-    int64_t total = 0;
-    for (int j = 1; j <= NSYMAX; ++j)
-        for (int i = 1; i <= NSXMAX; ++i) total += l.mount[Lists::m(i, j)];
-    if (st.asscom.verbose) FreeLine(st.err).text("mnttot=").integer(total).text(" MAXSSL=").integer(MAXSSL);
-    assert_that(st, total <= MAXSSL, "shadow short list overflow");
-    b.mnttot = static_cast<int>(total);
-    int k = 0;
-    for (int j = 1; j <= NSYMAX; ++j)
-        for (int i = 1; i <= NSXMAX; ++i) {
-            b.mstart[Lists::m(i, j)] = k + 1;
-            b.mstop[Lists::m(i, j)] = k;
-            k += l.mount[Lists::m(i, j)];
-        }
-    assert_that(st, k == b.mnttot, "k.ne.mnttot");
-
-    for (int m = 1; m <= nobj; ++m) {
-        const int ind = zindex[nobj - m + 1];
-        assert_that(st, ind >= 1, "ind.lt.1");
-        assert_that(st, ind <= nobj, "ind.gt.n");
-        const int kd = s.mist[ind];
-        assert_that(st, kd >= 0, "k.lt.0");
-        assert_that(st, kd <= s.mdet, "k.ge.mdet");
-        const TileSpan tr = span[static_cast<size_t>(ind)];
-        if (tr.ilo == 0) continue;
-        for (int j = tr.jlo; j <= tr.jhi; ++j)
-            for (int i = tr.ilo; i <= tr.ihi; ++i) {
-                const size_t q = Lists::m(i, j);
-                assert_that(st, b.mstop[q] - b.mstart[q] + 1 < l.mount[q], "k2-k1.ne.mount(i,j)-1");
-                b.mstop[q] += 1;
-                b.mshort[static_cast<size_t>(b.mstop[q])] = ind;
-            }
-    }
-
-    for (int j = 1; j <= NSYMAX; ++j)
-        for (int i = 1; i <= NSXMAX; ++i) {
-            const size_t q = Lists::m(i, j);
-            assert_that(st, b.mstop[q] - b.mstart[q] == l.mount[q] - 1, "k2-k1.ne.mount(i,j)-1");
-            assert_that(st, b.mstart[q] > 0 && b.mstart[q] <= b.mnttot + 1, "mstart(i,j)");
-            assert_that(st, b.mstop[q] >= 0 && b.mstop[q] <= b.mnttot, "mstop(i,j)");
-        }
+    const ListGrid grid{NSXMAX, NSYMAX, &Lists::m, st.lists.mount, b.mstart, b.mstop, b.mshort, MAXSSL, s.mist,
+                        s.mdet, "mnttot=", " MAXSSL=", "shadow short list overflow", "k.ne.mnttot", "ind.lt.1",
+                        "ind.gt.n", "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1", "mstart(i,j)", "mstop(i,j)"};
+    b.mnttot = lay_out_lists(st, grid, nobj, zindex, span);
 }
 
 }  // namespace qv

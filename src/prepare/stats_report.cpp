@@ -3,9 +3,9 @@
 // the store and the counters; writes the RIBBON and SURFACE flag bits.
 #include <string>
 
-#include "driver/run_state.h"
-#include "output/labels.h"
-#include "prepare/report.h"
+#include "prepare/end_of_input.h"
+#include "scene/scene_state.h"
+#include "scene/views.h"
 
 namespace qv {
 
@@ -14,45 +14,44 @@ namespace {
 // Vertex 1 of triangle i repeats, coordinate by coordinate, vertex 2 or 3
 // of the triangle before; vertex 3 repeats vertex 2 or 1 of the one after.
 bool ribbon(const Store& s, int i) {
-    const float* t = s.det(i);
-    const float* b = s.det(i - 1);
-    const float* a = s.det(i + 1);
+    const CTriangle t(s.det(i)), b(s.det(i - 1)), a(s.det(i + 1));
     for (int k = 0; k < 3; ++k) {
-        if (t[k] != b[3 + k] && t[k] != b[6 + k]) return false;
-        if (t[6 + k] != a[3 + k] && t[6 + k] != a[k]) return false;
+        if (t.vertex(0)[k] != b.vertex(1)[k] && t.vertex(0)[k] != b.vertex(2)[k]) return false;
+        if (t.vertex(2)[k] != a.vertex(1)[k] && t.vertex(2)[k] != a.vertex(0)[k]) return false;
     }
     return true;
 }
 
-void separator(RunState& st) { FreeLine(st.err).text("-------------------------------"); }
+void separator(SceneState& st) { FreeLine(st.err).text("-------------------------------"); }
 
-void count_line(RunState& st, const char* label19, long n) {
+void count_line(SceneState& st, const char* label19, long n) {
     fixed_line(st.err, std::string("  ") + label19 + fmt_i(n, 8));
 }
 
 }  // namespace
 
-float unscaled(const RunState& st, float v) { return v * st.matrices.tmat(4, 4) / st.matrices.scale; }
+float unscaled(const SceneState& st, float v) { return v * st.matrices.tmat(4, 4) / st.matrices.scale; }
 
-void classify_triangles(RunState& st) {
-    if (st.scene.iphong == 0) return;
+void classify_triangles(SceneState& st) {
+    if (st.header.iphong == 0) return;
     Store& s = st.store;
     for (int i = 1; i < s.nobj; ++i) {
-        if (s.type[i] != 1) continue;
-        if (s.type[i + 1] == 7 && !(s.flag[i + 1] & HIDDEN)) {
+        if (s.type[i] != Kind::triangle) continue;
+        if (s.type[i + 1] == Kind::normals && !(s.flag[i + 1] & HIDDEN)) {
             s.flag[i] |= SURFACE;
             continue;
         }
-        if (i > 1 && s.type[i - 1] == 1 && s.type[i + 1] == 1 && ribbon(s, i)) s.flag[i] |= RIBBON;
+        if (i > 1 && s.type[i - 1] == Kind::triangle && s.type[i + 1] == Kind::triangle && ribbon(s, i))
+            s.flag[i] |= RIBBON;
     }
 }
 
-void stats_report(RunState& st) {
+void count_table(SceneState& st) {
     const Store& s = st.store;
     const Counters& c = st.counters;
     int ntri = 0, nribbon = 0, nsurface = 0;
     for (int i = 1; i <= s.nobj; ++i) {
-        if (s.type[i] != 1) continue;
+        if (s.type[i] != Kind::triangle) continue;
         ++ntri;
         if (s.flag[i] & RIBBON) ++nribbon;
         if (s.flag[i] & SURFACE) ++nsurface;
@@ -76,8 +75,12 @@ void stats_report(RunState& st) {
     separator(st);
 
     if (c.nglow > 0) count_line(st, "glow lights       =", c.nglow);
+}
+
+void label_report(SceneState& st) {
+    const Store& s = st.store;
+    const Counters& c = st.counters;
     if (st.options.wantlabels) {
-        lclose(st, c.nlabel);
         count_line(st, "PostScript labels =", c.nlabel);
         separator(st);
     } else if (c.nlabel != 0) {
@@ -85,9 +88,9 @@ void stats_report(RunState& st) {
         separator(st);
     }
 
-    if (st.asscom.verbose) {
+    if (st.options.verbose) {
         FreeLine(st.err).text("ndet  =").integer(s.ndet).text(" MAXDET=").integer(MAXDET);
-        if (st.scene.shadow) FreeLine(st.err).text("mdet  =").integer(s.mdet).text(" MAXSDT=").integer(MAXSDT);
+        if (st.header.shadow) FreeLine(st.err).text("mdet  =").integer(s.mdet).text(" MAXSDT=").integer(MAXSDT);
     }
 }
 

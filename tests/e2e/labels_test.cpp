@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ghostscript.h"
 #include "harness.h"
 #include "scene.h"
 
@@ -48,20 +49,6 @@ std::string at(const std::string& xyz) {
     return " 0.000 0.000 0.000 setrgbcolor" + xyz + " XYZmove";
 }
 
-// Runs Ghostscript on a file in the run's directory.
-int ghostscript(const Result& r, const std::string& args, std::string& output) {
-    std::string cmd = "cd '" + r.dir + "' && gs -q -dBATCH -dNOPAUSE -dSAFER " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    output.clear();
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-bool have_ghostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
@@ -154,10 +141,10 @@ TEST(Labels, GhostscriptRendersTheFile) {
     Result r = run_qvdraw({scene, {"-label", "labels.ps"}});
     ASSERT_EQ(r.status, 0) << r.err;
     std::string out;
-    EXPECT_EQ(ghostscript(r, "-sDEVICE=nullpage labels.ps", out), 0) << out;
+    EXPECT_EQ(ghostscript("-sDEVICE=nullpage labels.ps", out, r.dir), 0) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_EQ(out.find("INJECTED"), std::string::npos) << out;
-    ASSERT_EQ(ghostscript(r, "-sDEVICE=txtwrite -sOutputFile=page.txt labels.ps", out), 0) << out;
+    ASSERT_EQ(ghostscript("-sDEVICE=txtwrite -sOutputFile=page.txt labels.ps", out, r.dir), 0) << out;
     std::string page = r.file("page.txt");
     for (const char* shown : {"x) 0 0 moveto (y", ") show (INJECTED) print (", "ends in \\", "(unclosed", "helix"})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << " not in:\n" << page;

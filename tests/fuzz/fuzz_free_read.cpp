@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "input/field_reading.h"
+#include "core/field_reading.h"
 
 using namespace qv;
 

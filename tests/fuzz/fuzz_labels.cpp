@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     s.matrices.ycent = 32;
     s.matrices.scale = 64;
     s.matrices.eyepos = (data[0] & 1) ? 5.0f : 0.0f;
-    s.niceties.isolation = (data[0] >> 1) % 3;
-    s.niceties.backclip = -65;
+    s.limits.isolation = (data[0] >> 1) % 3;
+    s.limits.backclip = -65;
     s.options.yflip = (data[0] >> 3) & 1;
     s.labels.ialign = 0;
     s.labels.fontsize = 10;
@@ -33,8 +33,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     f.attach_memory(text.data(), text.size(), "fuzz");
     const float rgb[3] = {0.5f, 0.5f, 0.5f};
     try {
-        for (int k = 0; k < 8 && f.peek() != qv::InputFile::END; ++k)
-            qv::linp(s, f, (kinds >> k) & 1 ? 10 : 11, (kinds >> 7) & 1, rgb);
+        for (int k = 0; k < 8 && f.peek() != qv::InputFile::END; ++k) {
+            if ((kinds >> k) & 1)
+                s.labels.font_record(s, f);
+            else
+                s.labels.label_record(s, f, (kinds >> 7) & 1, rgb);
+        }
     } catch (const qv::Stop&) {
     }
     s.labels.sink.reset();

@@ -5,7 +5,7 @@
 
 #include "input/handlers.h"
 #include "scene.h"
-#include "scene_state.h"
+#include "scene_run.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -43,7 +43,7 @@ TEST(Facing, AllFrontAllBackAndMixedSigns) {
 TEST(Plane, StoredFromItsImagePointsAndCountedEverywhere) {
     Header h;
     h.shadow = "T";
-    SceneState s(scene("6\n0 0 0 1 0 0 0 1 0.5 1 1 1\n", h));
+    SceneRun s(scene("6\n0 0 0 1 0 0 0 1 0.5 1 1 1\n", h));
     ASSERT_EQ(s.status, 0) << s.err.text;
     // Image points (64,64,0), (192,64,0), (64,-64,64): z = -0.5 y + 32.
     const float* d = s.det(1);
@@ -64,9 +64,9 @@ TEST(Plane, StoredFromItsImagePointsAndCountedEverywhere) {
 TEST(Normals, CarriedByTheViewAndThePostRotation) {
     // The post-rotation as read, rows 0 1 0 / -1 0 0 / 0 0 1, is stored
     // flipped: rows 0 -1 0 / 1 0 0 / 0 0 1.
-    SceneState s(scene("16\nROTATION\n0 1 0 -1 0 0 0 0 1\n" + tri + "7\n1 0 0 0 1 0 0 2 1\n"));
+    SceneRun s(scene("16\nROTATION\n0 1 0 -1 0 0 0 0 1\n" + tri + "7\n1 0 0 0 1 0 0 2 1\n"));
     ASSERT_EQ(s.status, 0) << s.err.text;
-    ASSERT_EQ(s.store().type[2], 7);
+    ASSERT_EQ(s.store().type[2], qv::Kind::normals);
     const float* d = s.det(2);
     // (1,0,0) -> view (1,0,0) -> (0,1,0); (0,1,0) -> (0,-1,0) -> (1,0,0); (0,2,1) -> (0,-2,1) -> (2,0,1).
     const float want[9] = {0, 1, 0, 1, 0, 0, 2, 0, 1};
@@ -77,7 +77,7 @@ TEST(Normals, CarriedByTheViewAndThePostRotation) {
 
 TEST(Normals, FacingAwayMarksTheTriangleInsideOrHidden) {
     const std::string away = "7\n0 0 -0.5 0 0 -0.4 0 0 0.3\n";  // sum < 0 with 0.3 > 0.25
-    SceneState s(scene(tri + away));
+    SceneRun s(scene(tri + away));
     ASSERT_EQ(s.status, 0) << s.err.text;
     EXPECT_EQ(s.store().flag[1], INSIDE);
     EXPECT_EQ(s.store().flag[2], HIDDEN);  // the record's own flag, exactly
@@ -86,14 +86,14 @@ TEST(Normals, FacingAwayMarksTheTriangleInsideOrHidden) {
 
     Header h4;
     h4.inmode = "4";
-    SceneState m4(scene(tri + away, h4));
+    SceneRun m4(scene(tri + away, h4));
     EXPECT_EQ(m4.store().flag[1], HIDDEN);
     EXPECT_EQ(m4.st->counters.nhidden, 1);
     EXPECT_EQ(m4.st->counters.ninside, 0);
 
     // With a colour and a transparency record between them the mark still
     // goes to the triangle.
-    SceneState between(scene(tri + "17\n1 0 0 0 1 0 0 0 1\n18\n0.5 0.5 0.5\n" + away));
+    SceneRun between(scene(tri + "17\n1 0 0 0 1 0 0 0 1\n18\n0.5 0.5 0.5\n" + away));
     ASSERT_EQ(between.status, 0) << between.err.text;
     EXPECT_EQ(between.store().flag[1], VCOLOR | TRANSP | VTRANSP | INSIDE);
     EXPECT_EQ(between.store().flag[2], 0);
@@ -102,11 +102,11 @@ TEST(Normals, FacingAwayMarksTheTriangleInsideOrHidden) {
 }
 
 TEST(VertexColours, ASphereTakesTheFirstColourAndTheRecordHoldsNoEntries) {
-    SceneState s(scene("2\n0 0 0 0.1 1 1 1\n17\n0.5 0.25 0 1 1 1 1 1 1\n2\n0 0 0 0.1 1 1 1\n"));
+    SceneRun s(scene("2\n0 0 0 0.1 1 1 1\n17\n0.5 0.25 0 1 1 1 1 1 1\n2\n0 0 0 0.1 1 1 1\n"));
     ASSERT_EQ(s.status, 0) << s.err.text;
     Store& st = s.store();
     ASSERT_EQ(st.nobj, 3);
-    EXPECT_EQ(st.type[2], 17);
+    EXPECT_EQ(st.type[2], qv::Kind::vertex_colours);
     EXPECT_EQ(s.det(1)[4], 0.5f);
     EXPECT_EQ(s.det(1)[5], 0.25f);
     EXPECT_EQ(s.det(1)[6], 0.0f);
@@ -117,7 +117,7 @@ TEST(VertexColours, ASphereTakesTheFirstColourAndTheRecordHoldsNoEntries) {
 }
 
 TEST(VertexTransparency, MarksTheParentAndCountsItOnce) {
-    SceneState s(scene("8\n20 0.5 1 1 1 0.5 0 0 0 0\n" + tri + "18\n0.1 0.2 0.3\n9\n" + tri + "18\n0.1 0.2 0.3\n"));
+    SceneRun s(scene("8\n20 0.5 1 1 1 0.5 0 0 0 0\n" + tri + "18\n0.1 0.2 0.3\n9\n" + tri + "18\n0.1 0.2 0.3\n"));
     ASSERT_EQ(s.status, 0) << s.err.text;
     EXPECT_EQ(s.st->counters.nvtrans, 2);
     EXPECT_EQ(s.st->counters.ntransp, 2);  // the first triangle was transparent already
@@ -129,11 +129,11 @@ TEST(VertexTransparency, MarksTheParentAndCountsItOnce) {
 }
 
 TEST(Attachments, DroppedWithTheirClippedParent) {
-    SceneState s(scene("16\nFRONTCLIP 0.5\n1\n0 0 1 0.25 0 1 0 0.25 1 1 1 1\n7\n0 0 1 0 0 1 0 0 1\n"
+    SceneRun s(scene("16\nFRONTCLIP 0.5\n1\n0 0 1 0.25 0 1 0 0.25 1 1 1 1\n7\n0 0 1 0 0 1 0 0 1\n"
                        "17\n1 0 0 0 1 0 0 0 1\n18\n0.5 0.5 0.5\n2\n0 0 0 0.1 1 1 1\n"));
     ASSERT_EQ(s.status, 0) << s.err.text;
     ASSERT_EQ(s.store().nobj, 1);
-    EXPECT_EQ(s.store().type[1], 2);
+    EXPECT_EQ(s.store().type[1], qv::Kind::sphere);
     EXPECT_EQ(s.store().ndet, 7);
     EXPECT_EQ(s.st->counters.nzclip, 1);
     EXPECT_EQ(s.st->counters.nvtrans, 0);

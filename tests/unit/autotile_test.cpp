@@ -1,8 +1,8 @@
 // Re-tiling for a requested output size.
 #include <gtest/gtest.h>
 
-#include "driver/phases.h"
-#include "driver/run_state.h"
+#include "driver/run.h"
+#include "input/header.h"
 
 using namespace qv;
 
@@ -29,7 +29,7 @@ TEST(Autotile, OnlyRequestedAxesAndTheVerboseReport) {
     std::unique_ptr<RunState> st(new RunState(out, err, nullptr));
     st->raster.nty = 3;
     st->raster.npy = 7;
-    st->asscom.verbose = 1;
+    st->options.verbose = 1;
     autotile(*st, 513, -1);
     EXPECT_EQ(st->raster.ntx, 43);
     EXPECT_EQ(st->raster.nty, 3);

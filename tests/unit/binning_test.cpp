@@ -29,7 +29,7 @@ std::vector<int> shadow_list(qv::RunState& st, int i, int j) {
 int bin(DrawScene& d) {
     try {
         qv::tile_binning(d.s());
-        if (d.s().scene.shadow) qv::shadow_binning(d.s());
+        if (d.s().header.shadow) qv::shadow_binning(d.s());
     } catch (const qv::Stop& s) {
         return s.status;
     }
@@ -90,7 +90,7 @@ TEST(TileBinning, ListsAreNearestFirstWithPlanesAheadAndTiesInHeapOrder) {
     int far = d.sphere(8, 8, -20, 4, {1, 1, 1});   // key -16
     int near = d.sphere(8, 8, 10, 4, {1, 1, 1});   // key 14
     int pl = d.plane(0, 0, -50, {1, 1, 1});        // key scale + 1
-    d.attach(17, {1, 1, 1, 1, 1, 1, 1, 1, 1});     // in no list
+    d.vertex_colours({1, 1, 1, 1, 1, 1, 1, 1, 1});     // in no list
     int tri = d.triangle({2, 2, 5, 14, 2, 5, 2, 14, 12}, {1, 1, 1});  // key 12
     ASSERT_EQ(bin(d), 0);
     EXPECT_EQ(tile_list(d.s(), 1, 1), (std::vector<int>{pl, near, tri, far}));

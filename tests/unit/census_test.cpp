@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "driver/run_state.h"
-#include "prepare/census.h"
+#include "scene/tile_counts.h"
 
 using namespace qv;
 
@@ -73,9 +73,9 @@ struct Grid {
 TEST(Census, CountsEveryTileOfTheRangeAndTransparencyByTheMarker) {
     Grid g;
     Lists& l = g.st->lists;
-    census(*g.st, 10, 40, 20, 33);  // columns 1..3, rows 2..3
+    census(g.st->raster, g.st->lists, Extent{10, 40, 20, 33});  // columns 1..3, rows 2..3
     l.curtrans = 1;
-    census(*g.st, 30, 35, 30, 35);  // columns 2..3, rows 2..3
+    census(g.st->raster, g.st->lists, Extent{30, 35, 30, 35});  // columns 2..3, rows 2..3
     EXPECT_EQ(g.kount_sum(), 6 + 4);
     EXPECT_EQ(l.kount[Lists::k(1, 2)], 1);
     EXPECT_EQ(l.kount[Lists::k(3, 3)], 2);
@@ -88,7 +88,7 @@ TEST(Census, CountsEveryTileOfTheRangeAndTransparencyByTheMarker) {
 TEST(Census, ShadowCentreFallsOnTheCornerOfFourTiles) {
     Grid g;
     const float c = 180.0f * 16;  // sxcent = sycent with npx = npy = 16
-    shadow_census(*g.st, c - 5, c + 5, c - 5, c + 5);
+    shadow_census(g.st->raster, g.st->lists, Extent{c - 5, c + 5, c - 5, c + 5});
     long total = 0;
     for (int j = 1; j <= NSYMAX; ++j)
         for (int i = 1; i <= NSXMAX; ++i) total += g.st->lists.mount[Lists::m(i, j)];
@@ -96,7 +96,7 @@ TEST(Census, ShadowCentreFallsOnTheCornerOfFourTiles) {
     for (int j : {180, 181})
         for (int i : {180, 181}) EXPECT_EQ(g.st->lists.mount[Lists::m(i, j)], 1) << i << "," << j;
     // The shadow grid is 360 x 360 whatever the image's tiling.
-    shadow_census(*g.st, 359 * 16 + 1, 9999, 0, 1);
+    shadow_census(g.st->raster, g.st->lists, Extent{359 * 16 + 1, 9999, 0, 1});
     EXPECT_EQ(g.st->lists.mount[Lists::m(360, 1)], 1);
     EXPECT_EQ(g.kount_sum(), 0);
 }
@@ -106,19 +106,19 @@ TEST(Extent, SolidsFromTheirStoredEntries) {
     const float cyl[8] = {10, 10, 0, 2, 30, 5, 0, 4};
     const float sph[4] = {50, 60, 0, 8};
     Extent e;
-    ASSERT_TRUE(image_extent(1, tri, e));
+    ASSERT_TRUE(solid_extent(Kind::triangle, tri, e));
     EXPECT_EQ(e.xlo, 1);
     EXPECT_EQ(e.xhi, 7);
     EXPECT_EQ(e.ylo, 3);
     EXPECT_EQ(e.yhi, 20);
-    ASSERT_TRUE(image_extent(3, cyl, e));
+    ASSERT_TRUE(solid_extent(Kind::cylinder, cyl, e));
     EXPECT_EQ(e.xlo, 8);
     EXPECT_EQ(e.xhi, 34);
     EXPECT_EQ(e.ylo, 1);
     EXPECT_EQ(e.yhi, 12);
-    ASSERT_TRUE(shadow_extent(2, sph, e));
+    ASSERT_TRUE(solid_extent(Kind::sphere, sph, e));
     EXPECT_EQ(e.xlo, 42);
     EXPECT_EQ(e.yhi, 68);
-    EXPECT_FALSE(image_extent(6, sph, e));
-    EXPECT_FALSE(image_extent(7, sph, e));
+    EXPECT_FALSE(solid_extent(Kind::plane, sph, e));
+    EXPECT_FALSE(solid_extent(Kind::normals, sph, e));
 }

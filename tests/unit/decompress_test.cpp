@@ -13,7 +13,7 @@
 #include <memory>
 #include <sstream>
 
-#include "driver/phases.h"
+#include "driver/run.h"
 #include "driver/run_state.h"
 #include "input/decompress.h"
 #include "scene.h"
@@ -108,13 +108,13 @@ TEST(Decompress, TheRunsBudgetSpansEveryInclusion) {
         auto it = env.find(n);
         return it == env.end() ? nullptr : it->second.c_str();
     }));
-    st->unzip.limit = 100;
-    st->input.files[0].attach_memory(scene.data(), scene.size(), "(unnamed)");
+    st->input.unzip.limit = 100;
+    st->input.stack.files[0].attach_memory(scene.data(), scene.size(), "(unnamed)");
     qv::options_phase(*st, {});
     qv::header_phase(*st);
-    qv::object_input(*st);
+    qv::input_phase(*st);
     EXPECT_EQ(st->store.nobj, 6);
-    EXPECT_EQ(st->unzip.used, 100);
+    EXPECT_EQ(st->input.unzip.used, 100);
     const std::string cut_a = " >> Decompression limit of 100 bytes reached, rest of " + td.path + "/a.gz ignored\n";
     const std::string cut_b = " >> Decompression limit of 100 bytes reached, rest of " + td.path + "/b.gz ignored\n";
     const size_t a = err.text.find(cut_a + "  + Opening input file " + td.path + "/a.gz\n");

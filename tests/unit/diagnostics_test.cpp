@@ -2,7 +2,7 @@
 // wrap, and the fixed fields.
 #include <gtest/gtest.h>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 
 using namespace qv;
 

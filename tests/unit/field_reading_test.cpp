@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "input/field_reading.h"
+#include "core/field_reading.h"
 
 using namespace qv;
 

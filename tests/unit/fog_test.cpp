@@ -9,7 +9,7 @@
 using namespace qv;
 
 TEST(Foggy, KindsRangesAndClamping) {
-    Fogcom fc;
+    Fog fc;
     fc.fogden = 0.5f;
     fc.fogbackz = -40;
     fc.fogfrontz = 60;
@@ -24,7 +24,7 @@ TEST(Foggy, KindsRangesAndClamping) {
 }
 
 TEST(Foggy, RangeOfNoDepthGivesNoNaN) {
-    Fogcom fc;
+    Fog fc;
     fc.fogden = 0.5f;
     fc.fogbackz = fc.fogfrontz = 12;  // one object: zlo = zhi
     for (int type : {0, 1}) {

@@ -113,7 +113,7 @@ std::vector<std::pair<int, float>> slots(const qv::Layers& t) {
 
 TEST(Rank, KeepsTwoClearLayersAndTheOpaqueOneBehindThem) {
     DrawScene d{Header()};
-    const float B = d.s().niceties.backclip;
+    const float B = d.s().limits.backclip;
     const int T = qv::TRANSP | qv::INMAT | (1 << 16);
     int t1 = d.sphere(10, 10, 0, 5, {1, 1, 1}, T);
     int t2 = d.sphere(10, 10, 0, 5, {1, 1, 1}, T);
@@ -147,7 +147,7 @@ TEST(Rank, KeepsTwoClearLayersAndTheOpaqueOneBehindThem) {
 
 TEST(Rank, SingleLayerTransparencyKeepsOneSurfacePerMaterial) {
     DrawScene d{Header()};
-    const float B = d.s().niceties.backclip;
+    const float B = d.s().limits.backclip;
     const int M1 = qv::TRANSP | qv::TRANSOPT1 | qv::INMAT | (1 << 16);
     const int M2 = qv::TRANSP | qv::TRANSOPT1 | qv::INMAT | (2 << 16);
     int a = d.sphere(10, 10, 0, 5, {1, 1, 1}, M1);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "jpeg_decode.h"
 #include "output/image_writer.h"
 

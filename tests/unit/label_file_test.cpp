@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "driver/run_state.h"
+#include "ghostscript.h"
+#include "stop_status.h"
 
 using namespace qv;
 
@@ -59,15 +61,6 @@ std::string pad(const std::string& s, size_t n) {
     return t;
 }
 
-int stop_status(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s.status;
-    }
-    return 0;
-}
-
 // A run state as the header leaves it for a 300 x 201 picture, with the
 // label file in a fresh directory.
 struct LabelFile {
@@ -91,19 +84,24 @@ struct LabelFile {
         m.xcent = 150;
         m.ycent = 100;
         m.scale = 200;
-        st->niceties.backclip = -201;
+        st->limits.backclip = -201;
     }
     ~LabelFile() {
         st.reset();
         std::filesystem::remove_all(dir);
     }
-    void open(const std::string& name) { lopen(*st, pad(name, 64).c_str()); }
-    void setup(const std::string& title = "My scene") { lsetup(*st, 200, bkgnd, pad(title, 80).c_str()); }
+    void open(const std::string& name) { lopen(st->labels, st->err, pad(name, 64).c_str(), st->options.fontscale); }
+    void setup(const std::string& title = "My scene") {
+        lsetup(st->labels, st->options, 200, bkgnd, pad(title, 80).c_str());
+    }
     void records(const std::string& text, std::vector<int> kinds) {
         input = text;
         in.attach_memory(input.data(), input.size(), "labels");
         static const float none[3] = {0, 0, 0};
-        for (int k : kinds) linp(*st, in, k, false, none);
+        for (int k : kinds) {
+            if (k == 10) st->labels.font_record(*st, in);
+            if (k == 11) st->labels.label_record(*st, in, false, none);
+        }
     }
     Lines written() {
         st->labels.sink->flush();
@@ -224,7 +222,7 @@ TEST(LabelClose, TrailerKeptOrFileRemoved) {
     lf.open(lf.path);
     lf.setup();
     lf.records("0 0 0 1 1 1\nlabel\n", {11});
-    lclose(*lf.st, 1);
+    lclose(lf.st->labels, lf.st->err, 1);
     Lines l = split(slurp(lf.path));
     ASSERT_GE(l.size(), 5u);
     EXPECT_EQ(Lines(l.end() - 5, l.end()), (Lines{"%", "showpage", "%%Trailer", "%%DocumentFonts: Times-Bold", "%%EOF"}));
@@ -233,7 +231,7 @@ TEST(LabelClose, TrailerKeptOrFileRemoved) {
     LabelFile none;
     none.open(none.path);
     none.setup();
-    lclose(*none.st, 0);
+    lclose(none.st->labels, none.st->err, 0);
     EXPECT_FALSE(exists(none.path));
     EXPECT_EQ(none.st->labels.fd, -1);
 }
@@ -245,7 +243,7 @@ TEST(LabelClose, RemovesOnlyTheFileItWrote) {
     lf.setup();
     ASSERT_EQ(std::rename(lf.path.c_str(), (lf.dir + "/moved.ps").c_str()), 0);
     { std::ofstream(lf.path) << "someone else's\n"; }
-    lclose(*lf.st, 0);
+    lclose(lf.st->labels, lf.st->err, 0);
     EXPECT_EQ(slurp(lf.path), "someone else's\n");
 }
 
@@ -256,7 +254,7 @@ TEST(LabelClose, WriteErrorsStopTheRun) {
     lf.setup();
     lf.records("0 0 0 1 1 1\nlost\n", {11});
     lf.err.text.clear();
-    EXPECT_EQ(stop_status([&] { lclose(*lf.st, 1); }), -1);
+    EXPECT_EQ(qvtest::stop_status([&] { lclose(lf.st->labels, lf.st->err, 1); }), -1);
     EXPECT_EQ(lf.err.text, ">>> Cannot write labels to " + pad("/dev/full", 64) + "\n");
     EXPECT_EQ(lf.st->labels.fd, -1);
 }
@@ -268,7 +266,7 @@ TEST(LabelClose, DescriptorReleasedWhenTheRunStops) {
         lf.open(lf.path);
         lf.setup();
         EXPECT_EQ(open_descriptors(), before + 1);
-        EXPECT_EQ(stop_status([&] { lf.records("0 0 0 2 0 0\nbad colour\n", {11}); }), -1);
+        EXPECT_EQ(qvtest::stop_status([&] { lf.records("0 0 0 2 0 0\nbad colour\n", {11}); }), -1);
     }
     EXPECT_EQ(open_descriptors(), before);
     // Opening twice keeps one descriptor.
@@ -280,25 +278,11 @@ TEST(LabelClose, DescriptorReleasedWhenTheRunStops) {
 
 namespace {
 
-// Runs Ghostscript on a file; returns its exit status and everything it printed.
-int ghostscript(const std::string& args, std::string& output) {
-    std::string cmd = "gs -q -dBATCH -dNOPAUSE -dSAFER " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return -1;
-    char buf[4096];
-    size_t n;
-    output.clear();
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
-    int st = pclose(p);
-    return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-}
-
-bool have_ghostscript() { return std::system("gs --version >/dev/null 2>&1") == 0; }
 
 }  // namespace
 
 TEST(LabelGhostscript, HostileTextsStayText) {
-    if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: install the ghostscript package";
+    if (!qvtest::have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: install the ghostscript package";
     LabelFile lf;
     lf.open(lf.path);
     lf.setup();
@@ -314,32 +298,32 @@ TEST(LabelGhostscript, HostileTextsStayText) {
         "-0.3 -0.2 0 0.5 0.5 0.5\nz\\\\\\) (INJECTED2) print (\n"
         "0.2 -0.3 0 0 0 0\n_( ^) a_{i^{j}} \\b \\v (unclosed\n",
         {10, 11, 10, 11, 11, 10, 11, 10, 11, 11});
-    lclose(*lf.st, 6);
+    lclose(lf.st->labels, lf.st->err, 6);
     ASSERT_EQ(lf.err.text.find("Unrecognized"), std::string::npos) << lf.err.text;
 
     std::string out;
-    EXPECT_EQ(ghostscript("-sDEVICE=nullpage " + lf.path, out), 0) << out;
+    EXPECT_EQ(qvtest::ghostscript("-sDEVICE=nullpage " + lf.path, out), 0) << out;
     EXPECT_EQ(out.find("Error"), std::string::npos) << out;
     EXPECT_EQ(out.find("INJECTED"), std::string::npos) << out;
 
     // The hostile texts are shown on the page as the characters they are.
     std::string txt = lf.dir + "/page.txt";
-    ASSERT_EQ(ghostscript("-sDEVICE=txtwrite -sOutputFile=" + txt + " " + lf.path, out), 0) << out;
+    ASSERT_EQ(qvtest::ghostscript("-sDEVICE=txtwrite -sOutputFile=" + txt + " " + lf.path, out), 0) << out;
     std::string page = slurp(txt);
     for (const char* shown : {"x) 0 0 moveto (y", ") show (INJECTED1) print (", "ends in \\", "(unclosed", "helix"})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << " not in:\n" << page;
 }
 
 TEST(LabelGhostscript, BoundingBoxOfAnEmptyPage) {
-    if (!have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: install the ghostscript package";
+    if (!qvtest::have_ghostscript()) GTEST_SKIP() << "Ghostscript (gs) is not installed: install the ghostscript package";
     LabelFile lf;
     lf.open(lf.path);
     lf.setup();
-    lclose(*lf.st, 1);
+    lclose(lf.st->labels, lf.st->err, 1);
     // The background fill covers the picture from corner to corner (the
     // unit height is half of 201 in whole pixels).
     std::string out;
-    ASSERT_EQ(ghostscript("-sDEVICE=bbox " + lf.path, out), 0) << out;
+    ASSERT_EQ(qvtest::ghostscript("-sDEVICE=bbox " + lf.path, out), 0) << out;
     size_t at = out.find("%%HiResBoundingBox:");
     ASSERT_NE(at, std::string::npos) << out;
     float box[4];

@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "driver/run_state.h"
-#include "input/field_reading.h"
+#include "stop_status.h"
+#include "core/field_reading.h"
 
 using namespace qv;
 
@@ -40,14 +41,14 @@ struct Labels {
         m.xcent = 64;
         m.ycent = 32;
         m.scale = 64;
-        st->niceties.backclip = -65;
+        st->limits.backclip = -65;
         st->options.yflip = 0;
         auto s = std::make_unique<StringSink>();
         ps = s.get();
         st->labels.sink = std::move(s);
         st->labels.psscale = 50;
     }
-    // Hands the text to linp as records of the given kinds, in order;
+    // Hands the text to the label writer as records of the given kinds, in order;
     // returns what they wrote.
     Lines feed(const std::string& text, std::vector<int> kinds, bool material = false,
                const float rgb[3] = nullptr) {
@@ -55,7 +56,10 @@ struct Labels {
         input = text;
         in.attach_memory(input.data(), input.size(), "labels");
         ps->text.clear();
-        for (int k : kinds) linp(*st, in, k, material, rgb ? rgb : none);
+        for (int k : kinds) {
+            if (k == 10) st->labels.font_record(*st, in);
+            if (k == 11) st->labels.label_record(*st, in, material, rgb ? rgb : none);
+        }
         return split(ps->text);
     }
     // The position line of one label record.
@@ -64,15 +68,6 @@ struct Labels {
         return l.empty() ? std::string() : l[0];
     }
 };
-
-int stop_status(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s.status;
-    }
-    return 0;
-}
 
 const std::string UNRECOGNIZED = " >>> Unrecognized label command\n";
 
@@ -141,12 +136,12 @@ TEST(LabelRecord, AnchorPositions) {
 
     // Isolated labels skip the view: mode 1 flips y only without the
     // picture's own flip; mode 2 stretches the longer side.
-    lb.st->niceties.isolation = 1;
+    lb.st->limits.isolation = 1;
     EXPECT_EQ(lb.anchor(rec), " 0.000 0.000 0.000 setrgbcolor    12.5000    -5.0000" + tail);
     lb.st->options.yflip = 1;
     EXPECT_EQ(lb.anchor(rec), " 0.000 0.000 0.000 setrgbcolor    12.5000     5.0000" + tail);
     lb.st->options.yflip = 0;
-    lb.st->niceties.isolation = 2;
+    lb.st->limits.isolation = 2;
     EXPECT_EQ(lb.anchor(rec), " 0.000 0.000 0.000 setrgbcolor    25.0000    -5.0000" + tail);
     lb.st->matrices.xcent = 32;
     lb.st->matrices.ycent = 64;
@@ -180,18 +175,18 @@ TEST(LabelRecord, DepthClipping) {
     // Back limit -65 drawn pixels is -65 / (64 / 50) = -50.78 label units.
     EXPECT_EQ(lb.feed("0 0 -1.1 0 0 0\nbehind\n", {11}), Lines{});
     EXPECT_EQ(lb.feed("0 0 -1.0 0 0 0\nin front\n", {11}).size(), 3u);
-    lb.st->niceties.frontclip = 10;
+    lb.st->limits.frontclip = 10;
     EXPECT_EQ(lb.feed("0 0 0.2 0 0 0\ntoo near\n", {11}), Lines{});
     EXPECT_EQ(lb.feed("0 0 0.1 0 0 0\nnear\n", {11}).size(), 3u);
     // A dropped label's colour is never looked at.
-    EXPECT_EQ(stop_status([&] { lb.feed("0 0 0.2 5 0 0\nbad\n", {11}); }), 0);
+    EXPECT_EQ(qvtest::stop_status([&] { lb.feed("0 0 0.2 5 0 0\nbad\n", {11}); }), 0);
     EXPECT_EQ(lb.err.text, "");
 }
 
 TEST(LabelRecord, ColourChecksAndMaterialOverride) {
     for (const char* rec : {"0 0 0 1.5 0 0\nx\n", "0 0 0 0 -0.1 0\nx\n", "0 0 0 0 0 1.01\nx\n"}) {
         Labels lb;
-        EXPECT_EQ(stop_status([&] { lb.feed(rec, {11}); }), -1) << rec;
+        EXPECT_EQ(qvtest::stop_status([&] { lb.feed(rec, {11}); }), -1) << rec;
         EXPECT_EQ(lb.err.text, " ERROR >>>>>> invalid label color\n");
     }
     Labels lb;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "driver/diagnostics.h"
+#include "core/diagnostics.h"
 #include "output/image_writer.h"
 #include "png_decode.h"
 

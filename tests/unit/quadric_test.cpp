@@ -1,4 +1,4 @@
-// qinp: the centre, radius and coefficient matrix carried into image space
+// Quadric records: the centre, radius and coefficient matrix carried into image space
 // and the light's view, the depth limits and the tile census; qtest: the
 // near and far roots, the normal and the misses.
 #include <gtest/gtest.h>
@@ -6,8 +6,11 @@
 #include <cmath>
 #include <memory>
 
+#include "draw/hits.h"
 #include "driver/run_state.h"
-#include "prepare/quadric.h"
+#include "input/handlers.h"
+#include "input/store_ops.h"
+#include "stop_status.h"
 
 using namespace qv;
 
@@ -28,16 +31,19 @@ struct Quad {
         m.sxcent = m.sycent = 2880;
         m.tmat = tmat;
         m.srot = srot;
-        qsetup(s);
-        s.niceties.backclip = -129;
-        s.niceties.frontclip = 1.0e37f;
+        qsetup(m, s.err);
+        s.limits.backclip = -129;
+        s.limits.frontclip = 1.0e37f;
     }
-    // Stores the record at entry 1; returns qinp's answer.
+    // Stores the record as object 1 at entry 1; false when it is rejected.
     bool put(std::initializer_list<float> rec, bool shadow = false) {
         float b[17];
         int k = 0;
         for (float v : rec) b[k++] = v;
-        return qinp(*st, b, 1, shadow, 1);
+        st->header.shadow = shadow;
+        allocate(*st, Kind::quadric);
+        quadric(*st, b);
+        return st->store.nobj == 1;
     }
     const float* d() const { return &st->store.detail[0]; }
     const float* sd() const { return &st->store.sdtail[0]; }
@@ -62,15 +68,6 @@ void expect_coef(const float* c, std::initializer_list<float> want, const char* 
     }
 }
 
-int stop_status(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s.status;
-    }
-    return 0;
-}
-
 }  // namespace
 
 TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
@@ -85,8 +82,8 @@ TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
     EXPECT_EQ(d[4], 1);
     EXPECT_EQ(d[5], 0.5f);
     expect_coef(d + 7, {1, 1, 1, -0.5f, -0.25f, 0.125f, 1, -2, 3, -1}, "flipped");
-    EXPECT_EQ(q.st->niceties.xmin, 0.25f);
-    EXPECT_EQ(q.st->niceties.zhi, 16);
+    EXPECT_EQ(q.st->limits.xmin, 0.25f);
+    EXPECT_EQ(q.st->limits.zhi, 16);
     // [32, 160] x [-32, 96] reaches columns 3..8 and rows 1..7.
     EXPECT_EQ(q.st->lists.kount[Lists::k(3, 1)], 1);
     EXPECT_EQ(q.st->lists.kount[Lists::k(8, 7)], 1);
@@ -150,12 +147,12 @@ TEST(Qinp, LightViewCoefficientsOnlyWhenAShadowTileIsReached) {
 TEST(Qinp, DepthLimitsZeroRadiusAndChecks) {
     Quad q(Mat4::identity());
     EXPECT_FALSE(q.put({0, 0, -1.5f, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));  // centre behind -129
-    EXPECT_EQ(q.st->niceties.zlo, -192);
+    EXPECT_EQ(q.st->limits.zlo, -192);
     EXPECT_EQ(q.st->lists.kount[Lists::k(4, 4)], 0);
 
     Quad z(Mat4::identity());
     ASSERT_TRUE(z.put({0.25f, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));
-    EXPECT_EQ(z.st->niceties.xmin, 1.0e37f);  // no box without a radius
+    EXPECT_EQ(z.st->limits.xmin, 1.0e37f);  // no box without a radius
     long n = 0;
     for (int j = 1; j <= 8; ++j)
         for (int i = 1; i <= 8; ++i) n += z.st->lists.kount[Lists::k(i, j)];
@@ -173,7 +170,7 @@ TEST(Qinp, DepthLimitsZeroRadiusAndChecks) {
     };
     for (const Bad& b : bad) {
         Quad x(Mat4::identity());
-        EXPECT_EQ(stop_status([&] { x.put({0, 0, 0, b.r, b.red, b.grn, b.blu, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}); }), -1);
+        EXPECT_EQ(qvtest::stop_status([&] { x.put({0, 0, 0, b.r, b.red, b.grn, b.blu, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}); }), -1);
         EXPECT_EQ(x.err.text, std::string(" ERROR >>>>>> ") + b.msg + "\n");
     }
 }

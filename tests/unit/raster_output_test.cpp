@@ -41,7 +41,7 @@ void fill(qv::DrawContext& c, int npx, int npy, float v, int si = 0, int sj = 0,
         }
 }
 
-int out(qv::RunState& st, int plane, int x, int y) { return st.draw.plane(plane)[(y - 1) * st.raster.nx + x - 1]; }
+int out(DrawScene& d, int plane, int x, int y) { return d.strip->plane(plane)[(y - 1) * d.s().raster.nx + x - 1]; }
 
 }  // namespace
 
@@ -61,12 +61,12 @@ TEST(Reduction, EachSchemeMapsAUniformQuarterTo128) {
         ASSERT_EQ(st.raster.nox, s.nox);
         auto ctx = std::make_unique<qv::DrawContext>();
         fill(*ctx, st.raster.npx, st.raster.npy, 0.25f);
-        for (int ix = 1; ix <= st.raster.ntx; ++ix) qv::reduce_tile(st, *ctx, ix, st.draw.strip);
+        for (int ix = 1; ix <= st.raster.ntx; ++ix) qv::reduce_tile(st, *ctx, ix, *d.strip);
         for (int y = 1; y <= st.raster.noy; ++y)
             for (int x = 1; x <= st.raster.nx; ++x)
-                for (int p = 1; p <= 3; ++p) ASSERT_EQ(out(st, p, x, y), 128) << x << "," << y;
+                for (int p = 1; p <= 3; ++p) ASSERT_EQ(out(d, p, x, y), 128) << x << "," << y;
         // Only scheme 0 writes alpha.
-        EXPECT_EQ(out(st, 4, 1, 1), s.scheme[0] == '0' ? 127 : 0);
+        EXPECT_EQ(out(d, 4, 1, 1), s.scheme[0] == '0' ? 127 : 0);
     }
 }
 
@@ -78,10 +78,10 @@ TEST(Reduction, BoxAndThreeToTwoWeights) {
         qv::RunState& st = d.s();
         auto ctx = std::make_unique<qv::DrawContext>();
         fill(*ctx, 16, 16, 0, 4, 3, 1.0f);  // one lit drawn pixel of the block (3..4, 3..4)
-        qv::reduce_tile(st, *ctx, 2, st.draw.strip);
-        EXPECT_EQ(out(st, 1, 8 + 2, 2), 128);  // 0.25 average
-        EXPECT_EQ(out(st, 1, 8 + 1, 2), 0);
-        EXPECT_EQ(out(st, 1, 8 + 2, 1), 0);
+        qv::reduce_tile(st, *ctx, 2, *d.strip);
+        EXPECT_EQ(out(d, 1, 8 + 2, 2), 128);  // 0.25 average
+        EXPECT_EQ(out(d, 1, 8 + 1, 2), 0);
+        EXPECT_EQ(out(d, 1, 8 + 2, 1), 0);
     }
     {
         Header h;
@@ -94,17 +94,17 @@ TEST(Reduction, BoxAndThreeToTwoWeights) {
         // The centre pixel of the block in drawn columns 4..6, rows 1..3
         // feeds the four output pixels (3..4, 1..2) with weight 0.25 / 2.25.
         fill(*ctx, 24, 24, 0, 5, 2, 2.25f);
-        qv::reduce_tile(st, *ctx, 1, st.draw.strip);
+        qv::reduce_tile(st, *ctx, 1, *d.strip);
         for (int x : {3, 4})
-            for (int y : {1, 2}) EXPECT_EQ(out(st, 2, x, y), 128);  // 0.25
-        EXPECT_EQ(out(st, 2, 5, 1), 0);
-        EXPECT_EQ(out(st, 2, 3, 3), 0);
+            for (int y : {1, 2}) EXPECT_EQ(out(d, 2, x, y), 128);  // 0.25
+        EXPECT_EQ(out(d, 2, 5, 1), 0);
+        EXPECT_EQ(out(d, 2, 3, 3), 0);
         // An edge-centre pixel feeds two with 0.5 / 2.25.
         fill(*ctx, 24, 24, 0, 5, 1, 1.125f);
-        qv::reduce_tile(st, *ctx, 1, st.draw.strip);
-        EXPECT_EQ(out(st, 2, 3, 1), 128);
-        EXPECT_EQ(out(st, 2, 4, 1), 128);
-        EXPECT_EQ(out(st, 2, 3, 2), 0);
+        qv::reduce_tile(st, *ctx, 1, *d.strip);
+        EXPECT_EQ(out(d, 2, 3, 1), 128);
+        EXPECT_EQ(out(d, 2, 4, 1), 128);
+        EXPECT_EQ(out(d, 2, 3, 2), 0);
     }
 }
 

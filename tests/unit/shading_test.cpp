@@ -232,7 +232,7 @@ TEST(Shading, PlaneFadesIntoTheBackgroundWithDepth) {
         Header h = header();
         h.bkgnd = "0.2 0.2 0.2";
         DrawScene d{h};
-        d.s().niceties.backclip = -500;
+        d.s().limits.backclip = -500;
         d.plane(0, 0, z, {0.8f, 0.6f, 0.4f});
         ASSERT_EQ(d.draw(), 0) << d.err.text;
         // f = (z + 3 scale) / (4 scale): 0.5 at -128, 0 at -384, 0.875 at 64.
@@ -253,7 +253,7 @@ TEST(Shading, FinalFogOnSurfacesAndOnBackgroundOfOccupiedTilesOnly) {
         Header h = header();
         h.bkgnd = "0.2 0.3 0.4";
         DrawScene d{h};
-        qv::Fogcom& f = d.s().fogcom;
+        qv::Fog& f = d.s().fog;
         f.fogtype = type;
         f.fogden = 0.5f;
         f.fogbackz = -128;
@@ -342,7 +342,7 @@ TEST(Shading, SurfaceAndRibbonTrianglesBlendTheirNormals) {
     {
         DrawScene d{header("1 -1 1")};
         d.triangle({10, 10, 0, 110, 10, 0, 10, 110, 0}, {0.7f, 0.7f, 0.7f}, qv::SURFACE);
-        d.attach(7, {0, 0, 1, 1, 0, 1, 0, 1, 1});
+        d.normals({0, 0, 1, 1, 0, 1, 0, 1, 1});
         ASSERT_EQ(d.draw(), 0) << d.err.text;
         double n[3], lit[3];
         unit(a, b, 1, n);
@@ -377,9 +377,9 @@ TEST(Shading, ClarityFromAVertexTransparencyRecordOnASphere) {
         h.bkgnd = "0.2 0.4 0.6";
         DrawScene d{h};
         d.sphere(64.5f, 64.5f, 0, 20, {0.6f, 0.3f, 0.9f}, qv::TRANSP | qv::VTRANSP);
-        if (colours) d.s().store.type[++d.s().store.nobj] = 17;  // a sphere's colour record holds no words
+        if (colours) d.s().store.type[++d.s().store.nobj] = qv::Kind::vertex_colours;  // a sphere's colour record holds no words
         if (colours) d.s().store.list[d.s().store.nobj] = d.s().store.ndet;
-        d.attach(18, {0.5f, 0.9f, 0.9f});
+        d.vertex_clarities({0.5f, 0.9f, 0.9f});
         d.s().counters.nvtrans = 1;
         ASSERT_EQ(d.draw(), 0) << d.err.text;
         Light L;
@@ -456,7 +456,7 @@ TEST(Shading, ConsistencyChecksOfAttachedRecords) {
         {"lost vertex transp", [](DrawScene& d) { d.sphere(64.5f, 64.5f, 0, 20, {1, 1, 1}, qv::TRANSP | qv::VTRANSP); d.s().counters.nvtrans = 1; }},
         {"lost normals", [](DrawScene& d) { d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {1, 1, 1}, qv::SURFACE); }},
         {"lost material definition", [](DrawScene& d) { d.sphere(64.5f, 64.5f, 0, 20, {1, 1, 1}, qv::INMAT); }},
-        {"illegal transp", [](DrawScene& d) { d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {1, 1, 1}, qv::TRANSP | qv::VTRANSP); d.attach(18, {1.5f, 1.5f, 1.5f}); d.s().counters.nvtrans = 1; }},
+        {"illegal transp", [](DrawScene& d) { d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {1, 1, 1}, qv::TRANSP | qv::VTRANSP); d.vertex_clarities({1.5f, 1.5f, 1.5f}); d.s().counters.nvtrans = 1; }},
     };
     for (const C& c : cases) {
         DrawScene d{header()};
@@ -528,7 +528,7 @@ TEST(Shading, FogBetweenClearLayers) {
     Header h = header();
     h.scheme = "0";
     DrawScene d{h};
-    qv::Fogcom& f = d.s().fogcom;
+    qv::Fog& f = d.s().fog;
     f.fogtype = 0;
     f.fogden = 0.5f;
     f.fogbackz = -128;

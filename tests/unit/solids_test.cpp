@@ -5,7 +5,7 @@
 
 #include "input/handlers.h"
 #include "scene.h"
-#include "scene_state.h"
+#include "scene_run.h"
 
 using namespace qv;
 using namespace qvtest;
@@ -51,10 +51,10 @@ TEST(Triangle, StoredInImageAndLightViewAndCounted) {
     Header h;
     h.shadow = "T";
     h.source = "0 0 1";  // the light's view is the image view moved to the shadow centre
-    SceneState s(scene("1\n0 0 0  0.25 0 0  0 0.25 0.5  1 0.5 0\n", h));
+    SceneRun s(scene("1\n0 0 0  0.25 0 0  0 0.25 0.5  1 0.5 0\n", h));
     ASSERT_EQ(s.status, 0) << s.err.text;
     ASSERT_EQ(s.store().nobj, 1);
-    EXPECT_EQ(s.store().type[1], 1);
+    EXPECT_EQ(s.store().type[1], qv::Kind::triangle);
     expect_entries(s.det(1), {64, 64, 0, 96, 64, 0, 64, 32, 64, 0, -2, 128, -1024, 1, 0.5f, 0}, "detail");
     expect_entries(s.sdt(1), {2880, 2880, 0, 2912, 2880, 0, 2880, 2848, 64, 0, -2, 5760, -1024}, "sdtail");
     EXPECT_EQ(s.store().ndet, 16);
@@ -82,7 +82,7 @@ TEST(Sphere, TransformsWithPerspectiveScaleAndIsolation) {
         Header h;
         h.eyepos = c.eyepos;
         h.tmat[3] = "0 0 0 " + c.tmat44;
-        SceneState s(scene(c.records, h));
+        SceneRun s(scene(c.records, h));
         ASSERT_EQ(s.status, 0) << c.name << s.err.text;
         ASSERT_EQ(s.store().nobj, 1) << c.name;
         expect_entries(s.det(1), c.want, c.name);
@@ -90,18 +90,18 @@ TEST(Sphere, TransformsWithPerspectiveScaleAndIsolation) {
 }
 
 TEST(Sphere, IsolatedObjectsStayOutOfTheSceneBox) {
-    SceneState s(scene("15\n2\n0.25 0.25 0.125 0.125 0 1 0\n9\n2\n0.5 0 0 0.1 0 1 0\n"));
+    SceneRun s(scene("15\n2\n0.25 0.25 0.125 0.125 0 1 0\n9\n2\n0.5 0 0 0.1 0 1 0\n"));
     ASSERT_EQ(s.status, 0);
-    EXPECT_EQ(s.st->niceties.xmin, 0.5f);
-    EXPECT_EQ(s.st->niceties.xmax, 0.5f);
-    EXPECT_EQ(s.st->niceties.zlo, 0.0f);   // the depth range takes both
-    EXPECT_EQ(s.st->niceties.zhi, 16.0f);
+    EXPECT_EQ(s.st->limits.xmin, 0.5f);
+    EXPECT_EQ(s.st->limits.xmax, 0.5f);
+    EXPECT_EQ(s.st->limits.zlo, 0.0f);   // the depth range takes both
+    EXPECT_EQ(s.st->limits.zhi, 16.0f);
 }
 
 TEST(Sphere, IsolationTwoSpansTheWholeWideImage) {
     Header h;
     h.tiles = "16 8";  // 256 x 128: xcent 128, ycent 64, scale 128
-    SceneState s(scene("19\n2\n0.5 0.5 0 0.125 0 1 0\n", h), false, {"-invert"});
+    SceneRun s(scene("19\n2\n0.5 0.5 0 0.125 0 1 0\n", h), false, {"-invert"});
     ASSERT_EQ(s.status, 0) << s.err.text;
     expect_entries(s.det(1), {256, 128, 0, 16}, "mode 2");
 }
@@ -111,7 +111,7 @@ TEST(Cylinder, EachEndHasItsOwnPerspectiveFactor) {
     h.eyepos = "4";
     h.shadow = "T";
     h.source = "0 0 1";
-    SceneState s(scene("3\n0 0 0 0.125 0.25 0 2 0.5 0 0 1\n", h));
+    SceneRun s(scene("3\n0 0 0 0.125 0.25 0 2 0.5 0 0 1\n", h));
     ASSERT_EQ(s.status, 0) << s.err.text;
     // End 2 at z = 2 has the factor 1 / (1 - 2/4) = 2; the second radius is not used.
     expect_entries(s.det(1), {64, 64, 0, 16, 128, 64, 512, 32, 0, 0, 1}, "detail");
@@ -121,31 +121,31 @@ TEST(Cylinder, EachEndHasItsOwnPerspectiveFactor) {
 }
 
 TEST(Cylinder, ZeroLengthRoundedOneIsASphereFlatOneStays) {
-    SceneState r(scene("3\n1 2 3 0.5 1 2 3 0.9 0 0 1\n"));
+    SceneRun r(scene("3\n1 2 3 0.5 1 2 3 0.9 0 0 1\n"));
     ASSERT_EQ(r.store().nobj, 1);
-    EXPECT_EQ(r.store().type[1], 2);
+    EXPECT_EQ(r.store().type[1], qv::Kind::sphere);
     EXPECT_EQ(r.store().ndet, 7);
     expect_entries(r.det(1), {192, -192, 384, 64, 0, 0, 1}, "sphere");
     EXPECT_EQ(r.st->counters.nsphere, 1);
     EXPECT_EQ(r.st->counters.ncylind, 0);
 
-    SceneState f(scene("5\n1 2 3 0.5 1 2 3 0.9 0 0 1\n"));
+    SceneRun f(scene("5\n1 2 3 0.5 1 2 3 0.9 0 0 1\n"));
     ASSERT_EQ(f.store().nobj, 1);
-    EXPECT_EQ(f.store().type[1], 3);
+    EXPECT_EQ(f.store().type[1], qv::Kind::cylinder);
     EXPECT_EQ(f.store().flag[1], FLATEND);
     EXPECT_EQ(f.st->counters.ncylind, 1);
 }
 
 TEST(InnerSurfaces, TransparentSphereAndFlatCylinderGetACopy) {
     const std::string mat = "8\n20 0.5 1 1 1 0.5 2 0 0 0\n";
-    SceneState s(scene(mat + "2\n0 0 0 0.1 1 0 0\n3\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n5\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n"));
+    SceneRun s(scene(mat + "2\n0 0 0 0.1 1 0 0\n3\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n5\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n"));
     ASSERT_EQ(s.status, 0) << s.err.text;
     Store& st = s.store();
     ASSERT_EQ(st.nobj, 6);  // material, sphere, its copy, cylinder, flat cylinder, its copy
     const int base = INMAT | TRANSP | (1 << 16);
     EXPECT_EQ(st.flag[2], base);
     EXPECT_EQ(st.flag[3], base | INSIDE);
-    EXPECT_EQ(st.type[3], 2);
+    EXPECT_EQ(st.type[3], qv::Kind::sphere);
     EXPECT_EQ(st.flag[4], base);
     EXPECT_EQ(st.flag[5], base | FLATEND);
     EXPECT_EQ(st.flag[6], base | FLATEND | INSIDE);
@@ -156,15 +156,15 @@ TEST(InnerSurfaces, TransparentSphereAndFlatCylinderGetACopy) {
     EXPECT_EQ(s.st->counters.ncylind, 3);
 
     // Without option 2 only the flat-ended cylinder gets its far side.
-    SceneState o(scene("8\n20 0.5 1 1 1 0.5 0 0 0 0\n2\n0 0 0 0.1 1 0 0\n5\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n"));
+    SceneRun o(scene("8\n20 0.5 1 1 1 0.5 0 0 0 0\n2\n0 0 0 0.1 1 0 0\n5\n0 0 0 0.1 0.2 0 0 0.1 1 0 0\n"));
     ASSERT_EQ(o.store().nobj, 4);
-    EXPECT_EQ(o.store().type[3], 3);
+    EXPECT_EQ(o.store().type[3], qv::Kind::cylinder);
     EXPECT_EQ(o.store().flag[4] & (INSIDE | FLATEND), INSIDE | FLATEND);
     EXPECT_EQ(o.st->counters.ninside, 1);
 }
 
 TEST(Material, SolidColourReplacesTheRecordsAfterItsCheck) {
-    SceneState s(scene("8\n20 0.5 1 1 1 0 0 0 0 1\nSOLID 1 0 0\n1\n0 0 0 0.25 0 0 0 0.25 0 0 1 0\n9\n"
+    SceneRun s(scene("8\n20 0.5 1 1 1 0 0 0 0 1\nSOLID 1 0 0\n1\n0 0 0 0.25 0 0 0 0.25 0 0 1 0\n9\n"
                        "1\n0 0 0 0.25 0 0 0 0.25 0 0 1 0\n"));
     ASSERT_EQ(s.status, 0) << s.err.text;
     EXPECT_EQ(s.store().flag[2], INMAT | (1 << 16));
@@ -172,7 +172,7 @@ TEST(Material, SolidColourReplacesTheRecordsAfterItsCheck) {
     EXPECT_EQ(s.store().flag[3], 0);
     expect_entries(s.det(3) + 13, {0, 1, 0}, "after block");
 
-    SceneState bad(scene("8\n20 0.5 1 1 1 0 0 0 0 1\nSOLID 1 0 0\n1\n0 0 0 0.25 0 0 0 0.25 0 0 1.2 0\n"));
+    SceneRun bad(scene("8\n20 0.5 1 1 1 0 0 0 0 1\nSOLID 1 0 0\n1\n0 0 0 0.25 0 0 0 0.25 0 0 1.2 0\n"));
     EXPECT_EQ(bad.status, -1);
     EXPECT_NE(bad.err.text.find(" ERROR >>>>>> invalid triangle color"), std::string::npos);
 }

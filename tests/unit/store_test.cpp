@@ -7,6 +7,7 @@
 
 #include "driver/run_state.h"
 #include "input/store_ops.h"
+#include "stop_status.h"
 
 using namespace qv;
 
@@ -15,14 +16,7 @@ namespace {
 struct Fixture {
     StringSink out, err;
     std::unique_ptr<RunState> st{new RunState(out, err, nullptr)};
-    int stop(const std::function<void()>& f) {
-        try {
-            f();
-        } catch (const Stop& s) {
-            return s.status;
-        }
-        return 0;
-    }
+    int stop(const std::function<void()>& f) { return qvtest::stop_status(f); }
 };
 
 }  // namespace
@@ -31,25 +25,25 @@ TEST(Allocate, DetailPoolBoundary) {
     Fixture fx;
     Store& s = fx.st->store;
     s.ndet = MAXDET - 16;  // room for exactly one triangle
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, 1); }), 0);
-    commit(*fx.st, 1);
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), 0);
+    commit(*fx.st, Kind::triangle);
     EXPECT_EQ(s.ndet, MAXDET);
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, 1); }), -1);
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), -1);
     EXPECT_EQ(fx.err.text, " ERROR >>>>>> too many object details\n");
     EXPECT_EQ(s.nobj, 1);
 
     Fixture f15;
     f15.st->store.ndet = MAXDET - 15;
-    EXPECT_EQ(f15.stop([&] { allocate(*f15.st, 1); }), -1);
+    EXPECT_EQ(f15.stop([&] { allocate(*f15.st, Kind::triangle); }), -1);
     EXPECT_EQ(f15.st->store.nobj, 0);
 }
 
 TEST(Allocate, ShadowPoolOnlyWithShadows) {
     Fixture fx;
     fx.st->store.mdet = MAXSDT - 12;
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, 1); }), 0);  // shadows off: the pool is not used
-    fx.st->scene.shadow = true;
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, 1); }), -1);
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), 0);  // shadows off: the pool is not used
+    fx.st->header.shadow = true;
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), -1);
     EXPECT_EQ(fx.err.text, " ERROR >>>>>> too many shadow object details\n");
     EXPECT_EQ(fx.st->store.nobj, 1);
 }
@@ -58,9 +52,9 @@ TEST(Allocate, ObjectCountBoundary) {
     Fixture fx;
     Store& s = fx.st->store;
     s.nobj = MAXOBJ - 1;
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, 2); }), 0);
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), 0);
     EXPECT_EQ(s.nobj, MAXOBJ);
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, 2); }), -1);
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), -1);
     EXPECT_EQ(fx.err.text, " ERROR >>>>>> too many objects\n");
     EXPECT_EQ(s.nobj, MAXOBJ);
 }
@@ -68,19 +62,19 @@ TEST(Allocate, ObjectCountBoundary) {
 TEST(Allocate, MaterialNumberCommitAndReject) {
     Fixture fx;
     RunState& st = *fx.st;
-    st.scene.shadow = true;
+    st.header.shadow = true;
     st.mat.matopen = 1;
     st.counters.nmat = 3;
     st.lists.curtrans = 1;
-    const int n = allocate(st, 2);
+    const int n = allocate(st, Kind::sphere);
     EXPECT_EQ(n, 1);
     EXPECT_EQ(st.store.flag[1], 3 * 65536);
-    EXPECT_EQ(st.store.type[1], 2);
+    EXPECT_EQ(st.store.type[1], qv::Kind::sphere);
     EXPECT_EQ(st.lists.curtrans, 0);
-    commit(st, 2);
+    commit(st, Kind::sphere);
     EXPECT_EQ(st.store.ndet, 7);
     EXPECT_EQ(st.store.mdet, 4);
-    allocate(st, 3, INSIDE + FLATEND);
+    allocate(st, Kind::cylinder, INSIDE + FLATEND);
     EXPECT_EQ(st.store.list[2], 7);
     EXPECT_EQ(st.store.mist[2], 4);
     EXPECT_EQ(st.store.flag[2], INSIDE + FLATEND + 3 * 65536);
@@ -88,7 +82,7 @@ TEST(Allocate, MaterialNumberCommitAndReject) {
     EXPECT_EQ(st.store.nobj, 1);
     EXPECT_EQ(st.store.flag[2], 0);
     EXPECT_EQ(st.counters.nzclip, 1);
-    allocate(st, 7);
+    allocate(st, Kind::normals);
     reject(st, false);
     EXPECT_EQ(st.counters.nzclip, 1);
     EXPECT_EQ(st.store.ndet, 7);
@@ -98,12 +92,12 @@ TEST(MaterialStep, FlagsColourAndTransparencyMarker) {
     Fixture fx;
     RunState& st = *fx.st;
     float rgb[3] = {0.1f, 0.2f, 0.3f};
-    allocate(st, 2);
+    allocate(st, Kind::sphere);
     material_step(st, 1, rgb);  // no block open: nothing
     EXPECT_EQ(st.store.flag[1], 0);
     EXPECT_EQ(rgb[0], 0.1f);
 
-    MaterialState& m = st.mat;
+    Materials& m = st.mat;
     m.matopen = 1;
     m.matclar = 0.0001f;
     m.matopt = 1;
@@ -112,7 +106,7 @@ TEST(MaterialStep, FlagsColourAndTransparencyMarker) {
     m.solidrgb[0] = 1;
     m.solidrgb[1] = m.solidrgb[2] = 0;
     st.counters.nmat = 1;
-    const int n = allocate(st, 2);
+    const int n = allocate(st, Kind::sphere);
     material_step(st, n, rgb);
     EXPECT_EQ(st.store.flag[n], INMAT | TRANSP | TRANSOPT1 | MATCLIP | 65536);
     EXPECT_EQ(st.lists.curtrans, 1);
@@ -122,7 +116,7 @@ TEST(MaterialStep, FlagsColourAndTransparencyMarker) {
 
     m.matclar = 0;
     m.matopt = 1.5f;
-    const int k = allocate(st, 2);
+    const int k = allocate(st, Kind::sphere);
     material_step(st, k, rgb);
     EXPECT_EQ(st.store.flag[k], INMAT | MATCLIP | 65536);
     EXPECT_EQ(st.lists.curtrans, 0);

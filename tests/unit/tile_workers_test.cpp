@@ -1,14 +1,15 @@
-// The worker pool of the pixel loop: strips passed on in image order, every
-// tile drawn once, and the earliest tile's fault reported after exactly the
-// strips a one-thread run passes on.
+// The tile worker pool: strips passed on in image order, every tile drawn
+// once, and the earliest tile's fault reported after exactly the strips a
+// one-thread run passes on.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <mutex>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "draw/tile_workers.h"
+#include "core/worker_pool.h"
 
 using namespace qv;
 
@@ -22,26 +23,27 @@ struct Trace {
 };
 
 // Runs the pool; a tile's "drawing" writes its row number into its column
-// of the strip.  fault(ix, iy) names tiles that fail.
+// of the strip in its slot.  fault(ix, iy) names tiles that fail.
 std::string run_pool(int nthreads, int ntx, int nty, Trace& tr, bool (*fault)(int, int)) {
-    TilePool pool;
-    EXPECT_TRUE(make_tile_pool(pool, nthreads, nty));
+    std::vector<std::vector<int>> strips(static_cast<size_t>(strip_slots(nthreads, nty)),
+                                         std::vector<int>(static_cast<size_t>(ntx)));
     try {
         draw_tiles(
-            pool, ntx, nty,
-            [&](DrawContext&, Strip& s, int ix, int iy) {
-                if (fault && fault(ix, iy)) throw DrawFault{ix == 1 ? "fault at column 1" : "fault elsewhere"};
-                s.plane(1)[ix - 1] = static_cast<int16_t>(iy);
+            nthreads, ntx, nty,
+            [&](int, int slot, int ix, int iy) {
+                if (fault && fault(ix, iy)) throw TileFault{ix == 1 ? "fault at column 1" : "fault elsewhere"};
+                strips[static_cast<size_t>(slot)][static_cast<size_t>(ix - 1)] = iy;
                 std::lock_guard<std::mutex> lk(tr.m);
                 tr.drawn.insert({ix, iy});
             },
-            [&](const Strip& s, int iy) {
+            [&](int slot, int iy) {
+                const std::vector<int>& s = strips[static_cast<size_t>(slot)];
                 tr.passed.push_back(iy);
-                tr.first_values.push_back(s.plane(1)[0]);
-                for (int ix = 1; ix <= ntx; ++ix) EXPECT_EQ(s.plane(1)[ix - 1], iy);
+                tr.first_values.push_back(s[0]);
+                for (int ix = 1; ix <= ntx; ++ix) EXPECT_EQ(s[static_cast<size_t>(ix - 1)], iy);
             },
             [](int) {});
-    } catch (const DrawFault& f) {
+    } catch (const TileFault& f) {
         return f.msg;
     }
     return "";

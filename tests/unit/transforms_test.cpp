@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "driver/run_state.h"
+#include "stop_status.h"
 
 using namespace qv;
 
@@ -22,13 +23,11 @@ struct Fixture {
     }
 };
 
-int stop_status(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const Stop& s) {
-        return s.status;
-    }
-    return 0;
+// The inverse and determinant, the way qsetup stops on a singular matrix.
+float tinv4(RunState& st, Mat4& r, const Mat4& p) {
+    float det = 0;
+    assert_that(st, qv::tinv4(r, p, det), "Singular matrix");
+    return det;
 }
 
 Mat4 from_rows(std::initializer_list<float> v) {
@@ -68,35 +67,35 @@ TEST(Matrices, SingularStops) {
     Fixture fx;
     Mat4 inv;
     Mat4 zero_row = from_rows({1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    EXPECT_EQ(stop_status([&] { tinv4(*fx.st, inv, zero_row); }), -1);
+    EXPECT_EQ(qvtest::stop_status([&] { tinv4(*fx.st, inv, zero_row); }), -1);
     EXPECT_EQ(fx.err.text, " ERROR >>>>>> Singular matrix\n");
     Mat4 dependent = from_rows({1, 2, 0, 0, 2, 4, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1});
-    EXPECT_EQ(stop_status([&] { tinv4(*fx.st, inv, dependent); }), -1);
+    EXPECT_EQ(qvtest::stop_status([&] { tinv4(*fx.st, inv, dependent); }), -1);
 }
 
 TEST(Transforms, PointsIntoViewSpace) {
     Fixture fx;
     RunState& st = *fx.st;
     float x = 0.25f, y = 0, z = 0;
-    transf(st, x, y, z);
+    transf(st.matrices, st.err, x, y, z);
     EXPECT_EQ(x, 0.25f);
     st.matrices.tmat(4, 4) = 2;  // halves every coordinate
     st.matrices.tmat(4, 1) = 1;  // translation, divided as well
     x = 1, y = 2, z = 3;
-    transf(st, x, y, z);
+    transf(st.matrices, st.err, x, y, z);
     EXPECT_EQ(x, 1.0f);
     EXPECT_EQ(y, 1.0f);
     EXPECT_EQ(z, 1.5f);
     // Post-translation is divided by w too.
     st.matrices.ptrans[2] = 1;
     x = y = z = 0;
-    transf(st, x, y, z);
+    transf(st.matrices, st.err, x, y, z);
     EXPECT_EQ(z, 0.5f);
     // A fourth column (0, 0, 1, 1): w = z + 1.
     Fixture g;
     g.st->matrices.tmat(3, 4) = 1;
     x = 0, y = 0, z = -1;
-    EXPECT_EQ(stop_status([&] { transf(*g.st, x, y, z); }), -1);
+    EXPECT_EQ(qvtest::stop_status([&] { transf(g.st->matrices, g.st->err, x, y, z); }), -1);
     EXPECT_EQ(g.err.text, " ERROR >>>>>> infinite vector\n");
 }
 
@@ -114,14 +113,14 @@ TEST(Transforms, IsolatedPoints) {
     RunState& st = *fx.st;
     st.matrices.xcent = 128;
     st.matrices.ycent = 64;
-    st.niceties.isolation = 2;
+    st.limits.isolation = 2;
     st.options.yflip = 0;
     float x = 0.5f, y = 0.5f;
     isolate(st, x, y);
     EXPECT_EQ(x, 1.0f);  // 0.5 view units span half the width in mode 2
     EXPECT_EQ(y, 0.5f);
     st.options.yflip = 1;
-    st.niceties.isolation = 1;
+    st.limits.isolation = 1;
     x = 0.5f, y = 0.5f;
     isolate(st, x, y);
     EXPECT_EQ(x, 0.5f);
@@ -155,24 +154,24 @@ TEST(LightRotation, TurnsTheSourceOntoZ) {
 TEST(Qsetup, WarningsAndInverses) {
     Fixture fx;
     RunState& st = *fx.st;
-    qsetup(st);
+    qsetup(st.matrices, st.err);
     EXPECT_EQ(fx.err.text, "");
     EXPECT_EQ(st.matrices.sinv(1, 1), 1);
     EXPECT_EQ(st.matrices.sinvt(2, 2), 1);
     st.matrices.tmat(1, 1) = 2;  // determinant 2
-    qsetup(st);
+    qsetup(st.matrices, st.err);
     EXPECT_EQ(fx.err.text, ">>> Warning: Determinant of rotation matrix =  2.000 <<<\n");
     EXPECT_FLOAT_EQ(st.matrices.tinv(1, 1), 0.5f);
     fx.err.text.clear();
     st.matrices.tmat(1, 1) = -0.5f;
     st.matrices.tmat(3, 4) = 1;
-    qsetup(st);
+    qsetup(st.matrices, st.err);
     EXPECT_EQ(fx.err.text,
               ">>> Warning: Determinant of rotation matrix =  0.500 <<<\n"
               ">>> Warning: Non-zero cross terms in 4th column of TMAT <<<\n");
     fx.err.text.clear();
     st.matrices.tmat = Mat4::identity();
     st.matrices.srot(3, 3) = 3;
-    qsetup(st);
+    qsetup(st.matrices, st.err);
     EXPECT_EQ(fx.err.text, ">>> Warning: Determinant of shadow matrix =  3.000 <<<\n");
 }

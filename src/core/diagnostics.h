@@ -1,0 +1,109 @@
+// Output streams of a run and the two line layouts of its diagnostics:
+// free-format lines (leading blank, items separated by blanks, 80-position
+// wrap) and fixed-field lines.  Also the fatal stop that unwinds to the
+// run, and the fatal check.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace qv {
+
+// A byte sink: standard error, standard output, or a string in tests.
+class Sink {
+public:
+    virtual ~Sink() = default;
+    virtual void write(const char* data, size_t n) = 0;
+    // Returns false when an earlier write failed.
+    virtual bool flush() { return true; }
+    // True for a terminal, where a progress line may be redrawn in place.
+    virtual bool is_terminal() const { return false; }
+    void put(std::string_view s) { write(s.data(), s.size()); }
+};
+
+// Unbuffered writes to a file descriptor (standard error).
+class FdSink : public Sink {
+public:
+    explicit FdSink(int fd) : fd_(fd) {}
+    void write(const char* data, size_t n) override;
+    bool flush() override { return ok_; }
+    bool is_terminal() const override;
+
+private:
+    int fd_;
+    bool ok_ = true;
+};
+
+// Buffered writes to a file descriptor (standard output).
+class BufferedFdSink : public Sink {
+public:
+    explicit BufferedFdSink(int fd) : fd_(fd) {}
+    ~BufferedFdSink() override { flush(); }
+    void write(const char* data, size_t n) override;
+    bool flush() override;
+
+private:
+    int fd_;
+    bool ok_ = true;
+    size_t used_ = 0;
+    char buf_[65536];
+};
+
+class StringSink : public Sink {
+public:
+    void write(const char* data, size_t n) override { text.append(data, n); }
+    std::string text;
+};
+
+// Thrown by every fatal stop after its message has been written; run()
+// turns it into the exit status.
+struct Stop {
+    int status;
+};
+
+// Exit status of a malformed number that no caller takes (the reader's
+// diagnostic).
+constexpr int READ_ERROR_STATUS = 2;
+
+[[noreturn]] inline void stop_run(int status) { throw Stop{status}; }
+
+// Free-format line: " item item ...", reals as %.9G with a decimal point.
+class FreeLine {
+public:
+    explicit FreeLine(Sink& s) : sink_(s) { line_ = " "; }
+    ~FreeLine() { end(); }
+    FreeLine& text(std::string_view t);
+    FreeLine& integer(long v);
+    FreeLine& real(float v);
+    FreeLine& logical(bool v);
+    void end();
+
+private:
+    void item(const std::string& s);
+    Sink& sink_;
+    std::string line_;
+    bool has_item_ = false;
+    bool done_ = false;
+};
+
+// The text of a real item without its leading blank: "-1.5", " 100.", " 0.".
+std::string real_item(float v);
+
+// Fortran-style fixed fields: right-aligned, asterisks when too wide.
+std::string fmt_i(long v, int w);
+std::string fmt_f(double v, int w, int d);
+
+// Writes one fixed-field line (text plus a line feed).
+void fixed_line(Sink& s, std::string_view text);
+
+// The fatal check: when ok is false, writes " ERROR >>>>>> " and the
+// message and stops the run with status -1.
+inline void assert_that(Sink& err, bool ok, const char* msg) {
+    if (ok) return;
+    FreeLine(err).text("ERROR >>>>>> ").text(msg);
+    stop_run(-1);
+}
+
+}  // namespace qv

@@ -1,0 +1,398 @@
+// The fixed-field reader: real values laid out in columns by a format of
+// classic edit descriptors, with format reversion when the format runs out
+// before the values do.
+#include <cstring>
+#include <string>
+
+#include "core/field_reading.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int MAXITEMS = 128;        // items of one compiled format
+constexpr int MAXDEPTH = 16;         // nesting of groups
+constexpr size_t MAXLINE = 65536;    // columns of a record kept for fixed reading
+// Format items (and lines skipped by slashes) that one read may take: a
+// real format needs a few dozen for its at most 17 values, while nested
+// repeats of positioning items could keep a read busy for hours.
+constexpr long MAXSTEPS = 100000;
+
+const char* const F_FORMAT = "error in format";
+const char* const F_CHAR = "read unexpected character";
+
+enum class Op { real, integer, skip, tab, tab_left, tab_right, slash, scale, bn, bz, open, close, colon };
+
+struct FItem {
+    Op op;
+    long rep = 1;  // repeat count (data, slash, group), or the column / count / scale value
+    int w = 0, d = 0;
+    int match = -1;  // for open: index of its close, for close: index of its open
+};
+
+struct Format {
+    FItem items[MAXITEMS];
+    int n = 0;
+    int revert = 0;  // where reading resumes when the format runs out
+};
+
+inline char up(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+class Parser {
+public:
+    Parser(const char* s, size_t n) : s_(s), n_(n) {}
+
+    bool compile(Format& f) {
+        skip_blanks();
+        if (peek() != '(') return false;
+        ++i_;
+        int stack[MAXDEPTH];
+        int depth = 0;
+        int last_top_group = -1;
+        for (;;) {
+            skip_blanks();
+            char c = peek();
+            if (c == 0) return false;
+            if (c == ',') {
+                ++i_;
+                continue;
+            }
+            if (c == ')') {
+                ++i_;
+                if (depth == 0) break;
+                int o = stack[--depth];
+                if (!add(f, {Op::close})) return false;
+                f.items[f.n - 1].match = o;
+                f.items[o].match = f.n - 1;
+                continue;
+            }
+            long num = 0;
+            bool has_num = false, neg = false;
+            if (c == '+' || c == '-') {
+                neg = c == '-';
+                ++i_;
+                skip_blanks();
+                if (!isdigit(peek())) return false;
+            }
+            if (isdigit(peek())) {
+                has_num = true;
+                num = number();
+                if (num < 0) return false;
+                skip_blanks();
+            }
+            if (neg) num = -num;
+            c = up(peek());
+            if (c == 0) return false;
+            ++i_;
+            FItem it{Op::skip};
+            switch (c) {
+                case '(':
+                    if (has_num && (num <= 0 || num > 10000)) return false;
+                    if (depth == MAXDEPTH) return false;
+                    if (depth == 0) last_top_group = f.n;
+                    it.op = Op::open;
+                    it.rep = has_num ? num : 1;
+                    stack[depth++] = f.n;
+                    break;
+                case 'F': case 'E': case 'D': case 'G': case 'I': {
+                    if (has_num && num <= 0) return false;
+                    it.op = c == 'I' ? Op::integer : Op::real;
+                    it.rep = has_num ? num : 1;
+                    skip_blanks();
+                    if (!isdigit(peek())) return false;
+                    long w = number();
+                    if (w <= 0 || w > 100000) return false;
+                    it.w = static_cast<int>(w);
+                    skip_blanks();
+                    if (peek() == '.') {
+                        ++i_;
+                        skip_blanks();
+                        if (!isdigit(peek())) return false;
+                        long d = number();
+                        if (d < 0 || d > 100000) return false;
+                        if (c != 'I') it.d = static_cast<int>(d);
+                        skip_blanks();
+                        if ((c == 'E' || c == 'G') && up(peek()) == 'E') {
+                            ++i_;
+                            skip_blanks();
+                            if (!isdigit(peek()) || number() < 0) return false;
+                        }
+                    }
+                    break;
+                }
+                case 'X':
+                    it.op = Op::skip;
+                    it.rep = has_num ? num : 1;
+                    if (it.rep < 0) return false;
+                    break;
+                case 'T': {
+                    char n2 = up(peek());
+                    if (n2 == 'L' || n2 == 'R') {
+                        ++i_;
+                        it.op = n2 == 'L' ? Op::tab_left : Op::tab_right;
+                    } else {
+                        it.op = Op::tab;
+                    }
+                    skip_blanks();
+                    if (has_num || !isdigit(peek())) return false;
+                    it.rep = number();
+                    if (it.rep < 0 || (it.op == Op::tab && it.rep == 0)) return false;
+                    break;
+                }
+                case '/':
+                    it.op = Op::slash;
+                    it.rep = has_num ? num : 1;
+                    if (it.rep <= 0) return false;
+                    break;
+                case 'P':
+                    if (!has_num) return false;
+                    it.op = Op::scale;
+                    it.rep = num;
+                    break;
+                case 'B': {
+                    char n2 = up(peek());
+                    if (has_num || (n2 != 'N' && n2 != 'Z')) return false;
+                    ++i_;
+                    it.op = n2 == 'N' ? Op::bn : Op::bz;
+                    break;
+                }
+                case ':':
+                    if (has_num) return false;
+                    it.op = Op::colon;
+                    break;
+                case 'S': {
+                    char n2 = up(peek());
+                    if (has_num) return false;
+                    if (n2 == 'P' || n2 == 'S') ++i_;
+                    continue;  // no effect on input
+                }
+                default:
+                    return false;
+            }
+            if (!add(f, it)) return false;
+        }
+        if (depth != 0) return false;
+        f.revert = last_top_group >= 0 ? last_top_group : 0;
+        // Reading must get at least one value per pass, or it would never end.
+        bool data = false;
+        for (int k = f.revert; k < f.n; ++k)
+            if (f.items[k].op == Op::real || f.items[k].op == Op::integer) data = true;
+        return data;
+    }
+
+private:
+    static bool isdigit(char c) { return c >= '0' && c <= '9'; }
+    char peek() const { return i_ < n_ ? s_[i_] : 0; }
+    void skip_blanks() {
+        while (i_ < n_ && (s_[i_] == ' ' || s_[i_] == '\t')) ++i_;
+    }
+    long number() {
+        long v = 0;
+        while (isdigit(peek())) {
+            v = v * 10 + (s_[i_++] - '0');
+            if (v > 1000000000L) return -1;
+        }
+        return v;
+    }
+    static bool add(Format& f, const FItem& it) {
+        if (f.n == MAXITEMS) return false;
+        f.items[f.n++] = it;
+        return true;
+    }
+    const char* s_;
+    size_t n_;
+    size_t i_ = 0;
+};
+
+// Reads the next record of f into line; false at the end of input.
+bool next_record(InputFile& f, std::string& line) {
+    line.clear();
+    int c = f.get();
+    if (c == InputFile::END) return false;
+    while (c != InputFile::END && c != '\n') {
+        if (line.size() < MAXLINE) line.push_back(static_cast<char>(c));
+        c = f.get();
+    }
+    return true;
+}
+
+// Decodes one numeric field starting at column pos (0-based).
+const char* read_field(const std::string& line, long& pos, const FItem& it, int scale, bool bz, float& out) {
+    long len = static_cast<long>(line.size());
+    long start = pos, end = pos + it.w;
+    long next = end;
+    if (start > len) start = len;
+    if (end > len) end = len;
+    for (long k = start; k < end; ++k)
+        if (line[static_cast<size_t>(k)] == ',') {
+            end = k;
+            next = k + 1;
+            break;
+        }
+    pos = next;
+
+    char dig[40];
+    int nd = 0;
+    long exp10 = 0;
+    bool neg = false, point = false, seen_digit = false;
+    long k = start;
+    while (k < end && line[static_cast<size_t>(k)] == ' ') ++k;
+    if (k < end && (line[static_cast<size_t>(k)] == '+' || line[static_cast<size_t>(k)] == '-')) {
+        neg = line[static_cast<size_t>(k)] == '-';
+        ++k;
+    }
+    auto add_digit = [&](char c) {
+        seen_digit = true;
+        if (nd == 0 && c == '0') {
+            if (point) --exp10;
+            return;
+        }
+        if (nd < 40) {
+            dig[nd++] = c;
+            if (point) --exp10;
+        } else if (!point) {
+            ++exp10;
+        }
+    };
+    for (; k < end; ++k) {
+        char c = line[static_cast<size_t>(k)];
+        if (c >= '0' && c <= '9') add_digit(c);
+        else if (c == ' ') {
+            if (bz && seen_digit) add_digit('0');
+        } else if (c == '.' && !point && it.op == Op::real) point = true;
+        else break;
+    }
+    bool has_exp = false;
+    long e = 0;
+    if (k < end) {
+        char c = line[static_cast<size_t>(k)];
+        bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+        if (it.op != Op::real || (!letter && c != '+' && c != '-')) return F_CHAR;
+        ++k;
+        if (letter) {
+            while (k < end && line[static_cast<size_t>(k)] == ' ') ++k;
+            if (k < end && (line[static_cast<size_t>(k)] == '+' || line[static_cast<size_t>(k)] == '-')) {
+                if (line[static_cast<size_t>(k)] == '-') c = '-';
+                ++k;
+            }
+        }
+        bool eneg = c == '-';
+        bool any = false;
+        for (; k < end; ++k) {
+            char ch = line[static_cast<size_t>(k)];
+            if (ch >= '0' && ch <= '9') {
+                any = true;
+                if (e < 100000000L) e = e * 10 + (ch - '0');
+            } else if (ch != ' ') {
+                return F_CHAR;
+            }
+        }
+        if (!any) return F_CHAR;
+        if (eneg) e = -e;
+        has_exp = true;
+    }
+    if (it.op == Op::real) {
+        if (!point) exp10 -= it.d;
+        if (has_exp) exp10 += e;
+        else exp10 -= scale;
+    }
+    out = decimal_to_float(dig, nd, exp10, neg);
+    return nullptr;
+}
+
+}  // namespace
+
+ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float* t, int count) {
+    ReadResult res;
+    Format fm;
+    Parser p(format, format_len);
+    if (!p.compile(fm)) {
+        res.status = ReadStatus::error;
+        res.fault = F_FORMAT;
+        return res;
+    }
+    std::string& line = f.scratch();
+    if (!next_record(f, line)) {
+        res.status = ReadStatus::end;
+        return res;
+    }
+    struct Frame {
+        int open;
+        long left;
+    } stack[MAXDEPTH];
+    int depth = 0;
+    int pc = 0;
+    long pos = 0;
+    int scale = 0;
+    bool bz = false;
+    int got = 0;
+    long steps = 0;
+    while (got < count) {
+        if (pc >= fm.n) {
+            if (!next_record(f, line)) {
+                res.status = ReadStatus::end;
+                return res;
+            }
+            pos = 0;
+            pc = fm.revert;
+            depth = 0;
+            continue;
+        }
+        if (++steps > MAXSTEPS) {
+            res.status = ReadStatus::error;
+            res.fault = F_FORMAT;
+            return res;
+        }
+        const FItem& it = fm.items[pc];
+        switch (it.op) {
+            case Op::open:
+                stack[depth++] = {pc, it.rep};
+                ++pc;
+                break;
+            case Op::close:
+                if (depth > 0 && --stack[depth - 1].left > 0) {
+                    pc = stack[depth - 1].open + 1;
+                } else {
+                    if (depth > 0) --depth;
+                    ++pc;
+                }
+                break;
+            case Op::real:
+            case Op::integer:
+                for (long r = 0; r < it.rep && got < count; ++r) {
+                    const char* fault = read_field(line, pos, it, scale, bz, t[got]);
+                    if (fault) {
+                        res.status = ReadStatus::error;
+                        res.fault = fault;
+                        return res;
+                    }
+                    ++got;
+                }
+                ++pc;
+                break;
+            case Op::skip: pos += it.rep; ++pc; break;
+            case Op::tab: pos = it.rep - 1; ++pc; break;
+            case Op::tab_left: pos = pos > it.rep ? pos - it.rep : 0; ++pc; break;
+            case Op::tab_right: pos += it.rep; ++pc; break;
+            case Op::slash:
+                for (long r = 0; r < it.rep; ++r) {
+                    if (!next_record(f, line)) {
+                        res.status = ReadStatus::end;
+                        return res;
+                    }
+                    steps += 1;
+                }
+                pos = 0;
+                ++pc;
+                break;
+            case Op::scale: scale = static_cast<int>(it.rep); ++pc; break;
+            case Op::bn: bz = false; ++pc; break;
+            case Op::bz: bz = true; ++pc; break;
+            case Op::colon: ++pc; break;
+        }
+        if (pos > 1000000000L) pos = 1000000000L;
+    }
+    return res;
+}
+
+}  // namespace qv

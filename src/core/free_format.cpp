@@ -1,0 +1,426 @@
+// The line reader and the free-format (list-directed) reader.  Values are
+// scanned character by character from the source, so a value or a line of
+// any length is read without a buffer of its size.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/diagnostics.h"
+#include "core/field_reading.h"
+
+namespace qv {
+
+namespace {
+
+constexpr int END = InputFile::END;
+constexpr int MAXSIG = 40;             // significant digits kept
+constexpr long MAXEXP = 99999999;      // largest exponent magnitude accepted
+
+struct TextSource {
+    const unsigned char* p;
+    const unsigned char* end;
+    int get() { return p < end ? *p++ : END; }
+    int peek() { return p < end ? *p : END; }
+    void skip_line() {
+        while (p < end && *p != '\n') ++p;
+        if (p < end) ++p;
+    }
+};
+
+inline bool is_sep(int c) { return c == ' ' || c == '\t' || c == '\n' || c == ',' || c == '/' || c == END; }
+inline bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// A scanned decimal number: significant digits, their decimal exponent.
+struct Decimal {
+    char dig[MAXSIG];
+    int nd = 0;
+    long exp10 = 0;
+    bool neg = false;
+    bool any_digit = false;
+    void add_digit(int c, bool after_point) {
+        any_digit = true;
+        if (nd == 0 && c == '0') {
+            if (after_point) --exp10;
+            return;
+        }
+        if (nd < MAXSIG) {
+            dig[nd++] = static_cast<char>(c);
+            if (after_point) --exp10;
+        } else if (!after_point) {
+            ++exp10;  // dropped digit before the point
+        }
+    }
+};
+
+const char* const F_REPEAT = "bad repetition count";
+const char* const F_INT = "invalid integer";
+const char* const F_EXP = "exponent field";
+const char* const F_NUM = "invalid number";
+const char* const F_LIST = "incomprehensible list input";
+
+// Result of scanning one value item.
+struct Item {
+    const char* fault = nullptr;
+    long repeat = 1;
+    bool null = false;  // "r*" with no value
+};
+
+template <class Src>
+const char* scan_exponent_digits(Src& s, long& e) {
+    bool neg = false;
+    int c = s.peek();
+    if (c == '+' || c == '-') {
+        neg = c == '-';
+        s.get();
+        c = s.peek();
+    }
+    if (!is_digit(c)) return F_EXP;
+    long v = 0;
+    bool big = false;
+    while (is_digit(c = s.peek())) {
+        s.get();
+        if (!big) {
+            v = v * 10 + (c - '0');
+            if (v > MAXEXP) big = true;
+        }
+    }
+    if (big) return F_EXP;
+    e = neg ? -v : v;
+    return nullptr;
+}
+
+// Skips to the end of the current item after a fault, so that a caller
+// that carries on starts at a separator.
+template <class Src>
+void skip_item(Src& s) {
+    while (!is_sep(s.peek())) s.get();
+}
+
+// Leading digits and a '*': a repetition count.  Returns true when the item
+// began with one (count in it.repeat); otherwise the digits already read
+// belong to the value and are handed back through lead.
+template <class Src>
+bool scan_repeat(Src& s, Item& it, Decimal& lead, bool& had_lead) {
+    had_lead = false;
+    if (!is_digit(s.peek())) return false;
+    long r = 0;
+    bool big = false;
+    int c;
+    while (is_digit(c = s.peek())) {
+        s.get();
+        lead.add_digit(c, false);
+        if (!big) {
+            r = r * 10 + (c - '0');
+            if (r > 2147483647L) big = true;
+        }
+    }
+    had_lead = true;
+    if (s.peek() != '*') return false;
+    s.get();
+    if (big || r <= 0) {
+        it.fault = F_REPEAT;
+        return true;
+    }
+    it.repeat = r;
+    lead = Decimal();
+    had_lead = false;
+    if (is_sep(s.peek())) it.null = true;
+    return true;
+}
+
+template <class Src>
+Item scan_real(Src& s, float& out) {
+    Item it;
+    Decimal d;
+    bool had_lead;
+    scan_repeat(s, it, d, had_lead);
+    if (it.fault || it.null) return it;
+    int c = s.peek();
+    if (!had_lead && (c == '+' || c == '-')) {
+        d.neg = c == '-';
+        s.get();
+    }
+    bool point = false;
+    for (;;) {
+        c = s.peek();
+        if (is_digit(c)) {
+            s.get();
+            d.add_digit(c, point);
+        } else if (c == '.' && !point) {
+            s.get();
+            point = true;
+        } else {
+            break;
+        }
+    }
+    long e = 0;
+    c = s.peek();
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+        s.get();
+        if (!d.any_digit) it.fault = F_NUM;
+        else it.fault = scan_exponent_digits(s, e);
+    } else if ((c == '+' || c == '-') && d.any_digit) {
+        it.fault = scan_exponent_digits(s, e);
+    } else if (c == '*') {
+        it.fault = F_REPEAT;
+    }
+    if (!it.fault && (!d.any_digit || !is_sep(s.peek()))) it.fault = F_NUM;
+    if (it.fault) {
+        skip_item(s);
+        return it;
+    }
+    out = decimal_to_float(d.dig, d.nd, d.exp10 + e, d.neg);
+    return it;
+}
+
+template <class Src>
+Item scan_integer(Src& s, long lo, long hi, long& out) {
+    Item it;
+    Decimal unused;
+    bool had_lead;
+    // Digits read as a possible repetition count are the value's digits.
+    long v = 0;
+    bool big = false;
+    bool neg = false;
+    bool any = false;
+    if (is_digit(s.peek())) {
+        scan_repeat(s, it, unused, had_lead);
+        if (it.fault || it.null) return it;
+        if (had_lead) {
+            // Re-derive the value from the kept digits (a count never drops).
+            any = true;
+            for (int k = 0; k < unused.nd && !big; ++k) {
+                v = v * 10 + (unused.dig[k] - '0');
+                if (v > 4294967296L) big = true;
+            }
+            if (unused.exp10 > 0) big = true;  // more digits than are kept
+        }
+    }
+    int c = s.peek();
+    if (!any && (c == '+' || c == '-')) {
+        neg = c == '-';
+        s.get();
+    }
+    while (is_digit(c = s.peek())) {
+        s.get();
+        any = true;
+        if (!big) {
+            v = v * 10 + (c - '0');
+            if (v > 4294967296L) big = true;
+        }
+    }
+    c = s.peek();
+    if (c == '.' || c == 'E' || c == 'e' || c == 'D' || c == 'd' || ((c == '+' || c == '-') && any)) {
+        it.fault = F_INT;
+    } else if (c == '*') {
+        it.fault = F_REPEAT;
+    } else if (!any || !is_sep(c)) {
+        it.fault = F_NUM;
+    }
+    if (!it.fault) {
+        long val = neg ? -v : v;
+        if (big || val < lo || val > hi) it.fault = F_INT;
+        else out = val;
+    }
+    if (it.fault) skip_item(s);
+    return it;
+}
+
+template <class Src>
+Item scan_logical(Src& s, bool& out) {
+    Item it;
+    Decimal unused;
+    bool had_lead;
+    if (is_digit(s.peek())) {
+        scan_repeat(s, it, unused, had_lead);
+        if (it.fault || it.null) return it;
+        if (had_lead) {
+            it.fault = F_LIST;
+            skip_item(s);
+            return it;
+        }
+    }
+    if (s.peek() == '.') s.get();
+    int c = s.peek();
+    if (c == 'T' || c == 't') out = true;
+    else if (c == 'F' || c == 'f') out = false;
+    else it.fault = F_LIST;
+    skip_item(s);
+    return it;
+}
+
+template <class Src>
+Item scan_text(Src& s, char* buf, int len) {
+    Item it;
+    int n = 0;
+    int c = s.peek();
+    if (c == '\'' || c == '"') {
+        int q = c;
+        s.get();
+        for (;;) {
+            c = s.get();
+            if (c == END || c == '\n') break;
+            if (c == q) {
+                if (s.peek() == q) s.get();
+                else break;
+            }
+            if (n < len) buf[n++] = static_cast<char>(c);
+        }
+    } else {
+        while (!is_sep(c = s.peek())) {
+            s.get();
+            if (n < len) buf[n++] = static_cast<char>(c);
+        }
+    }
+    for (int k = n; k < len; ++k) buf[k] = ' ';
+    return it;
+}
+
+template <class Src>
+ReadResult scan(Src& s, FreeTarget* t, int n) {
+    ReadResult res;
+    int i = 0;
+    bool after_value = false;
+    if (n <= 0) {
+        s.skip_line();
+        return res;
+    }
+    for (;;) {
+        int c = s.peek();
+        while (c == ' ' || c == '\t' || c == '\n') {
+            s.get();
+            c = s.peek();
+        }
+        if (c == END) {
+            res.status = ReadStatus::end;
+            return res;
+        }
+        if (c == ',') {
+            s.get();
+            if (after_value) {
+                after_value = false;
+                continue;
+            }
+            if (++i >= n) break;  // a null value
+            continue;
+        }
+        if (c == '/') {
+            s.get();
+            s.skip_line();
+            return res;
+        }
+        FreeTarget& tg = t[i];
+        Item it;
+        union {
+            float f;
+            long l;
+            bool b;
+        } v;
+        switch (tg.kind) {
+            case FreeTarget::Kind::real: it = scan_real(s, v.f); break;
+            case FreeTarget::Kind::integer: it = scan_integer(s, -2147483648L, 2147483647L, v.l); break;
+            case FreeTarget::Kind::integer16: it = scan_integer(s, -32768, 32767, v.l); break;
+            case FreeTarget::Kind::logical: it = scan_logical(s, v.b); break;
+            case FreeTarget::Kind::text: it = scan_text(s, static_cast<char*>(tg.ptr), tg.len); break;
+        }
+        if (it.fault) {
+            res.status = ReadStatus::error;
+            res.fault = it.fault;
+            return res;
+        }
+        after_value = true;
+        for (long r = 0; r < it.repeat && i < n; ++r, ++i) {
+            if (it.null) continue;
+            FreeTarget& dst = t[i];
+            if (dst.kind != tg.kind) continue;  // a repeated value only fills its own kind
+            switch (dst.kind) {
+                case FreeTarget::Kind::real: *static_cast<float*>(dst.ptr) = v.f; break;
+                case FreeTarget::Kind::integer: *static_cast<int32_t*>(dst.ptr) = static_cast<int32_t>(v.l); break;
+                case FreeTarget::Kind::integer16: *static_cast<int16_t*>(dst.ptr) = static_cast<int16_t>(v.l); break;
+                case FreeTarget::Kind::logical: *static_cast<bool*>(dst.ptr) = v.b; break;
+                case FreeTarget::Kind::text:
+                    if (&dst != &tg) std::memcpy(dst.ptr, tg.ptr, static_cast<size_t>(std::min(dst.len, tg.len)));
+                    break;
+            }
+        }
+        if (i >= n) break;
+    }
+    // The rest of the line after the last value is discarded; a value that
+    // ended the line has nothing left to discard.
+    int c = s.peek();
+    if (c == '\n') s.get();
+    else if (c != END) s.skip_line();
+    return res;
+}
+
+}  // namespace
+
+float decimal_to_float(const char* digits, int nd, long exp10, bool neg) {
+    if (nd == 0) return neg ? -0.0f : 0.0f;
+    // Exact in float: at most 7 digits and a power of ten up to 1e10, so a
+    // single correctly rounded operation gives the nearest float.
+    static const float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    if (nd <= 7 && exp10 >= -10 && exp10 <= 10) {
+        long m = 0;
+        for (int k = 0; k < nd; ++k) m = m * 10 + (digits[k] - '0');
+        float v = static_cast<float>(m);
+        v = exp10 >= 0 ? v * p10[exp10] : v / p10[-exp10];
+        return neg ? -v : v;
+    }
+    char buf[MAXSIG + 32];
+    std::memcpy(buf, digits, static_cast<size_t>(nd));
+    std::snprintf(buf + nd, sizeof buf - static_cast<size_t>(nd), "e%ld", exp10);
+    float v = std::strtof(buf, nullptr);
+    return neg ? -v : v;
+}
+
+ReadStatus line_read(InputFile& f, char* buf, int width) {
+    int c = f.get();
+    if (c == END) {
+        for (int k = 0; k < width; ++k) buf[k] = ' ';
+        return ReadStatus::end;
+    }
+    int n = 0;
+    while (c != END && c != '\n') {
+        if (n < width) buf[n++] = static_cast<char>(c);
+        else {
+            f.skip_line();
+            break;
+        }
+        c = f.get();
+    }
+    for (int k = n; k < width; ++k) buf[k] = ' ';
+    return ReadStatus::ok;
+}
+
+ReadResult free_read(InputFile& f, FreeTarget* t, int n) { return scan(f, t, n); }
+
+ReadResult free_read_text(const char* text, size_t len, FreeTarget* t, int n) {
+    TextSource s{reinterpret_cast<const unsigned char*>(text), reinterpret_cast<const unsigned char*>(text) + len};
+    return scan(s, t, n);
+}
+
+void read_fault(Sink& err, const ReadResult& r, const InputFile* f, const char* context, const char* format,
+                size_t format_len) {
+    std::string line = " Read error";
+    if (context && *context) line += std::string(" in ") + context;
+    line += ": ";
+    line += r.status == ReadStatus::end ? "end of file" : (r.fault ? r.fault : "read error");
+    fixed_line(err, line);
+    std::string where = " Input: ";
+    where += f ? f->name() : std::string("(unnamed)");
+    if (f) where += ", line " + std::to_string(f->line_number());
+    where += "; format: ";
+    if (format) {
+        std::string fm(format, format_len);
+        while (!fm.empty() && fm.back() == ' ') fm.pop_back();
+        where += fm;
+    } else {
+        where += "free (list-directed)";
+    }
+    fixed_line(err, where);
+    stop_run(READ_ERROR_STATUS);
+}
+
+}  // namespace qv

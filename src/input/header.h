@@ -1,0 +1,22 @@
+// The scene header, read in two halves around the opening of the image
+// writer: first the title (with comment and inclusion lines before it),
+// the raster and the scheme with the sizes derived from them; then the
+// lighting, the eye, the light, the view matrix, the input mode and the
+// record formats.
+#pragma once
+
+namespace qv {
+
+struct SceneState;
+struct InputStack;
+
+// Title to the two raster-size lines; fills raster and the output size.
+void read_raster_header(SceneState& st, InputStack& in);
+
+// Background to the formats; fills the header record and the matrices.
+void read_view_header(SceneState& st, InputStack& in);
+
+// Re-tiles each axis whose requested size is above zero.
+void autotile(SceneState& st, int width, int height);
+
+}  // namespace qv

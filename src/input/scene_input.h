@@ -1,0 +1,26 @@
+// What reading a scene needs beyond the scene records: the stack of open
+// input files (standard input at level 0), the run's budget of
+// decompressed bytes, and the environment (QVN_LIB, TMPDIR).
+#pragma once
+
+#include "core/env.h"
+#include "core/input_file.h"
+#include "input/decompress.h"
+
+namespace qv {
+
+constexpr int MAXLEVEL = 5;  // included files above standard input
+
+struct InputStack {
+    InputFile files[MAXLEVEL + 1];
+    int level = 0;
+    InputFile& top() { return files[level]; }
+};
+
+struct SceneInput {
+    InputStack stack;
+    Unzip unzip;
+    EnvLookup env;
+};
+
+}  // namespace qv

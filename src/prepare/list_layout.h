@@ -1,0 +1,37 @@
+// The part that the tile and the shadow binning passes share: from the
+// counts of a grid and the objects in increasing key order, one flat list
+// per tile, filled in decreasing key order so that every list comes out
+// nearest first.  Each pass names its own grid, arrays and messages.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/pool.h"
+#include "prepare/binning.h"
+
+namespace qv {
+
+struct SceneState;
+
+struct ListGrid {
+    int ncol, nrow;
+    size_t (*index)(int i, int j);
+    const Pool<int32_t>& count;  // objects per tile, counted at input
+    Pool<int32_t>& start;        // first position of each tile's list
+    Pool<int32_t>& stop;         // last position of each tile's list
+    Pool<int32_t>& list;         // the lists, 1-based positions
+    int capacity;
+    const Pool<int32_t>& offset;  // the objects' first entries in the view the keys came from
+    int used;                     // entries in use in that view
+    // Verbose line and messages of the pass.
+    const char *total_name, *capacity_name, *overflow;
+    const char *sum_check, *index_low, *index_high, *offset_low, *offset_high;
+    const char *count_check, *start_check, *stop_check;
+};
+
+// Lays out and fills the lists; zindex[1..nobj] is the order of increasing
+// key, span[n] the tiles object n reaches.  Returns the total length.
+int lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span);
+
+}  // namespace qv

@@ -1,0 +1,40 @@
+// The scene as data: the settings, the view, the limits and fog, the
+// object store with its tables, and the tile counts and lists.  Every
+// phase after the command line reads and writes these records; fatal
+// checks report on the diagnostic sink it carries.
+#pragma once
+
+#include "core/diagnostics.h"
+#include "scene/limits.h"
+#include "scene/lists.h"
+#include "scene/settings.h"
+#include "scene/store.h"
+#include "scene/transforms.h"
+
+namespace qv {
+
+struct SceneState {
+    explicit SceneState(Sink& err_) : err(err_) {}
+    SceneState(const SceneState&) = delete;
+    SceneState& operator=(const SceneState&) = delete;
+
+    Sink& err;  // diagnostics: fatal checks, reports, the verbose echo
+    Options options;
+    Raster raster;
+    SceneHeader header;
+    Matrices matrices;
+    SceneLimits limits;
+    Fog fog;
+    Lists lists;
+    Store store;
+    Counters counters;
+    Materials mat;
+    Binning bins;
+
+    bool verbose() const { return options.verbose != 0; }
+    bool ok() const { return lists.ok() && store.ok() && bins.ok(); }
+};
+
+inline void assert_that(const SceneState& st, bool ok, const char* msg) { assert_that(st.err, ok, msg); }
+
+}  // namespace qv
