@@ -64,7 +64,8 @@ void molecule(std::vector<Atom>& atoms, std::vector<Bond>& bonds) {
         }
         if (i > 0) bonds.push_back({i - 1, i});
     }
-    for (int i = 0; bonds.size() < 110000; i += 10) bonds.push_back({i, i + 3});
+    // Cross-links stop at the last atom that has a partner three further on.
+    for (int i = 0; bonds.size() < 110000 && i + 3 < 100000; i += 10) bonds.push_back({i, i + 3});
 }
 
 std::string scene_text(const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
