@@ -196,11 +196,9 @@ double peak_mb() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-std::string last_line(const std::string& text) {
-    size_t end = text.find_last_not_of('\n');
-    if (end == std::string::npos) return "";
-    size_t start = text.rfind('\n', end);
-    return text.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? 0 : start + 1) + 1);
+std::string last_line(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);  // npos + 1 is 0: the whole text
 }
 
 // A run on a scene file, phase by phase, then the pixel loop alone and the
