@@ -68,17 +68,17 @@ have_tachyon=0
 if [ -n "$aasamples" ] && command -v tachyon >/dev/null 2>&1; then have_tachyon=1; fi
 
 # The scratch directory: never inside the repository.
+inside_repo() { case "$(realpath -m -- "$1")/" in "$(realpath -- "$repo")/"*) return 0 ;; esac; return 1; }
 if [ -n "$dir" ]; then
+  if inside_repo "$dir"; then echo "large_scenes.sh: the scratch directory $dir is inside the repository" >&2; exit 2; fi
   mkdir -p -- "$dir"
-  dir=$(cd -- "$dir" && pwd -P)
+  dir=$(realpath -- "$dir")
   keep=1
 else
+  if inside_repo "${TMPDIR:-/tmp}"; then echo "large_scenes.sh: TMPDIR is inside the repository; give --dir" >&2; exit 2; fi
   dir=$(mktemp -d "${TMPDIR:-/tmp}/qvbench.XXXXXX")
-  dir=$(cd -- "$dir" && pwd -P)
+  dir=$(realpath -- "$dir")
 fi
-case "$dir/" in "$(cd "$repo" && pwd -P)/"*)
-  echo "large_scenes.sh: the scratch directory $dir is inside the repository" >&2; exit 2 ;;
-esac
 [ "$keep" = 1 ] || trap 'rm -rf -- "$dir"' EXIT
 
 # Runs a command REPEAT times as a whole process (standard input and output
@@ -169,13 +169,14 @@ for n in $atoms; do
 done
 
 # Time per atom count against the one before it, where both were drawn.
-echo
 prev=""
+first_ratio=1
 for n in $atoms; do
   if [ -n "$prev" ]; then
     for t in $threads; do
       a=${wall_of[$n,$t]:-}; b=${wall_of[$prev,$t]:-}
       if [ -n "$a" ] && [ -n "$b" ]; then
+        [ "$first_ratio" = 0 ] || { echo; first_ratio=0; }
         awk -v a="$a" -v b="$b" -v n="$n" -v p="$prev" -v t="$t" \
           'BEGIN { printf "N = %s against N = %s, threads %s: %.2f x the median wall time\n", n, p, t, a / b }'
       fi
@@ -187,8 +188,21 @@ done
 if [ "$big_atoms" -gt 0 ]; then
   scene "$big_atoms"
   echo
-  echo "== N = $big_atoms at -size $big_size"
-  measure "qvdraw $big_size, threads all" 1 "$records" "$dir/mol-$big_atoms.qvn" "$dir/big.jpg" "$dir/err.txt" \
-    "$build/qvdraw" -size "$big_size"
-  rm -f -- "$dir/big.jpg"
+  echo "== N = $big_atoms at -size $big_size (one run each)"
+  for t in $threads; do
+    words=()
+    [ "$t" = all ] || words=(-threads "$t")
+    measure "qvdraw $big_size, threads $t" 1 "$records" "$dir/mol-$big_atoms.qvn" "$dir/big.jpg" "$dir/err.txt" \
+      "$build/qvdraw" -size "$big_size" "${words[@]}"
+    rm -f -- "$dir/big.jpg"
+  done
+  if [ "$phases" = 1 ]; then
+    for t in $threads; do
+      words=()
+      [ "$t" = all ] || words=(--threads "$t")
+      echo "-- phases, bench_draw --scene --size $big_size, threads $t:"
+      "$build/bench_draw" --scene "$dir/mol-$big_atoms.qvn" --size "$big_size" "${words[@]}" --repeat 1 2>&1 \
+        | sed 's/^/   /' || true
+    done
+  fi
 fi
