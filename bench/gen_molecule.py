@@ -142,21 +142,25 @@ def molecule(n):
     return xs, ys, zs, es
 
 
+def cross_links(n):
+    """Cross-links from every tenth atom to the third after it, up to 1.1 N bonds in all."""
+    return min(11 * n // 10 - (n - 1), (n - 4) // 10 + 1)
+
+
 def bonds(n):
-    """The chain's bonds, then cross-links i to i + 3 every tenth atom, about 1.1 N in all."""
+    """The chain's bonds, then the cross-links."""
     yield from ((i - 1, i) for i in range(1, n))
-    links = min(11 * n // 10 - (n - 1), (n - 4) // 10 + 1)
-    yield from ((i, i + 3) for i in range(0, 10 * links, 10))
+    yield from ((i, i + 3) for i in range(0, 10 * cross_links(n), 10))
 
 
-def bond_count(n):
-    return (n - 1) + min(11 * n // 10 - (n - 1), (n - 4) // 10 + 1)
+def divisor(n):
+    """The view's scale divisor as the scene writes it."""
+    return "%.6g" % (BASE_DIVISOR * scale_of(n))
 
 
 def header(n):
-    divisor = "%.6g" % (BASE_DIVISOR * scale_of(n))
     return ("molecule benchmark\n64 64\n16 16\n4\n0 0 0\nT\n25\n0.15\n0.3\n0.3\n0\n1 1 1\n"
-            "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 %s\n3\n*\n*\n*\n" % divisor)
+            "1 0 0 0\n0 1 0 0\n0 0 1 0\n0 0 0 %s\n3\n*\n*\n*\n" % divisor(n))
 
 
 def write_lines(out, lines):
@@ -184,7 +188,7 @@ def write_tachyon(out, n, mol, size):
     # along +z from the front, so x runs right and y up as in qvdraw's
     # picture.  Orthographic zoom 1 shows one unit across the image.
     xs, ys, zs, es = mol
-    width = BASE_DIVISOR * scale_of(n)
+    width = float(divisor(n))  # scene units across the picture
     out.write("BEGIN_SCENE\nRESOLUTION %d %d\n" % (size, size))
     out.write("CAMERA\n  PROJECTION ORTHOGRAPHIC\n  ZOOM %.9g\n  ASPECTRATIO 1.0\n  ANTIALIASING 0\n"
               "  RAYDEPTH 4\n  CENTER 0 0 %.6g\n  VIEWDIR 0 0 1\n  UPDIR 0 1 0\nEND_CAMERA\n"
@@ -224,7 +228,7 @@ def main():
     if a.tachyon:
         with open(a.tachyon, "w") as out:
             write_tachyon(out, a.n, mol, a.tachyon_size)
-    nb = bond_count(a.n)
+    nb = a.n - 1 + cross_links(a.n)
     print("%d atoms, %d bonds, %d records" % (a.n, nb, a.n + nb), file=sys.stderr)
 
 
