@@ -1,16 +1,22 @@
 // Benchmark of a whole run on a molecule-like scene: 100 000 atoms as
-// spheres and 110 000 bonds as flat-ended cylinders in a globular cluster
+// spheres and 109 999 bonds as flat-ended cylinders in a globular cluster
 // about 95 units across, shadows on, 64 x 64 tiles of 16 x 16 pixels in
 // scheme 4 (drawn 1536 x 1536, output 1024 x 1024).  Prints the wall time
 // of each phase, the pixel loop on 1, 2, 4, 8 threads and every core,
-// the JPEG and PNG encoding, and the peak memory.  Usage: bench_draw [picture.jpg
-// [scene.qvn]].
+// the JPEG and PNG encoding, and the peak memory; with --scene, the phase
+// times of a run on a scene file instead.  Writes the picture (and the
+// built scene) only where asked.  Usage: see USAGE below.
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -61,7 +67,8 @@ void molecule(std::vector<Atom>& atoms, std::vector<Bond>& bonds) {
         }
         if (i > 0) bonds.push_back({i - 1, i});
     }
-    for (int i = 0; bonds.size() < 110000; i += 10) bonds.push_back({i, i + 3});
+    // Cross-links stop at the last atom that has a partner three further on.
+    for (int i = 0; bonds.size() < 110000 && i + 3 < 100000; i += 10) bonds.push_back({i, i + 3});
 }
 
 std::string scene_text(const std::vector<Atom>& atoms, const std::vector<Bond>& bonds) {
@@ -98,17 +105,217 @@ struct Rows : qv::RowTap {
     }
 };
 
+const char* const USAGE =
+    "usage: bench_draw [--threads N] [--out picture.jpg] [picture.jpg [scene.qvn]]\n"
+    "         the built 100 000-atom scene; scene.qvn: write that scene there\n"
+    "       bench_draw --scene FILE [--threads N] [--size WxH] [--repeat N] [--out picture.jpg]\n"
+    "         phase times of a run on the scene in FILE\n";
+
+struct Args {
+    const char* out = nullptr;    // the picture, when given
+    const char* built = nullptr;  // where to write the built scene
+    const char* scene = nullptr;  // the scene to read instead
+    const char* size = nullptr;   // -size for the run
+    int threads = 0;              // -threads for the run, 0 = every core
+    int repeat = 3;               // passes of the pixel loop alone (--scene)
+};
+
+bool count_word(const char* w, int& v) {
+    char* end = nullptr;
+    errno = 0;
+    const long n = std::strtol(w, &end, 10);
+    if (errno != 0 || end == w || *end != '\0' || n < 1 || n > 100000) return false;
+    v = static_cast<int>(n);
+    return true;
+}
+
+// 0 when the words are good, 1 for --help, 2 (after the usage on standard
+// error) for a word that is not one of ours.  No path or value begins with
+// "-", so a mistyped switch never becomes the name of an output file.
+int parse_args(int argc, char** argv, Args& a) {
+    int positional = 0;
+    bool scene_only = false;
+    for (int k = 1; k < argc; ++k) {
+        const char* w = argv[k];
+        const bool has_value = k + 1 < argc && argv[k + 1][0] != '-';
+        bool ok = true;
+        if (std::strcmp(w, "--help") == 0 || std::strcmp(w, "-h") == 0) {
+            std::fputs(USAGE, stdout);
+            return 1;
+        } else if (std::strcmp(w, "--scene") == 0 && has_value) {
+            a.scene = argv[++k];
+        } else if (std::strcmp(w, "--out") == 0 && has_value) {
+            a.out = argv[++k];
+        } else if (std::strcmp(w, "--size") == 0 && has_value) {
+            a.size = argv[++k];
+            scene_only = true;
+        } else if (std::strcmp(w, "--threads") == 0 && has_value) {
+            ok = count_word(argv[++k], a.threads);
+        } else if (std::strcmp(w, "--repeat") == 0 && has_value) {
+            ok = count_word(argv[++k], a.repeat);
+            scene_only = true;
+        } else if (w[0] == '-') {
+            ok = false;
+        } else if (positional == 0) {
+            a.out = w;
+            ++positional;
+        } else if (positional == 1) {
+            a.built = w;
+            ++positional;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "bench_draw: unexpected word \"%s\"\n%s", w, USAGE);
+            return 2;
+        }
+    }
+    if ((a.scene && a.built) || (!a.scene && scene_only)) {
+        std::fputs(USAGE, stderr);
+        return 2;
+    }
+    return 0;
+}
+
+// Counts the bytes of the picture and, when given a file, writes them there.
+struct FileSink : qv::Sink {
+    FILE* f = nullptr;
+    size_t bytes = 0;
+    void write(const char* data, size_t n) override {
+        bytes += n;
+        if (f) std::fwrite(data, 1, n, f);
+    }
+};
+
+double peak_mb() {
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
+
+std::string last_line(std::string text) {
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') + 1);  // npos + 1 is 0: the whole text
+}
+
+// A run on a scene file, phase by phase, then the pixel loop alone and the
+// encoding alone on the same tiles.
+int scene_bench(const Args& a) {
+    const int fd = open(a.scene, O_RDONLY);
+    struct stat sb;
+    if (fd < 0 || fstat(fd, &sb) != 0) {
+        std::fprintf(stderr, "bench_draw: cannot read %s: %s\n", a.scene, std::strerror(errno));
+        return 1;
+    }
+    FileSink out;
+    if (a.out && !(out.f = std::fopen(a.out, "wb"))) {
+        std::fprintf(stderr, "bench_draw: cannot write %s: %s\n", a.out, std::strerror(errno));
+        return 1;
+    }
+    qv::StringSink err;
+    auto st = std::make_unique<qv::RunState>(out, err, [](const char*) -> const char* { return nullptr; });
+    if (!st->ok()) {
+        std::fprintf(stderr, "bench_draw: the run's memory cannot be had\n");
+        return 1;
+    }
+    st->input.files[0].attach_fd(fd, "(unnamed)");
+    std::vector<std::string> words;
+    if (a.threads > 0) words = {"-threads", std::to_string(a.threads)};
+    if (a.size) words.insert(words.end(), {"-size", a.size});
+    Clock::time_point t[6];
+    try {
+        qv::options_phase(*st, words);
+        qv::header_phase(*st);
+        t[0] = Clock::now();
+        qv::object_input(*st);
+        t[1] = Clock::now();
+        qv::end_of_input(*st);
+        t[2] = Clock::now();
+        qv::binning(*st);
+        t[3] = Clock::now();
+        qv::pixel_loop(*st);
+        t[4] = Clock::now();
+        qv::finish_run(*st);
+        t[5] = Clock::now();
+    } catch (const qv::Stop& s) {
+        std::fprintf(stderr, "run stopped with status %d: %s\n", s.status, last_line(err.text).c_str());
+        return 1;
+    }
+    close(fd);
+    if (out.f) std::fclose(out.f);
+    const double peak = peak_mb();
+
+    const qv::Raster& r = st->raster;
+    const int nthreads = std::min(qv::drawing_threads(st->options.nthreads), r.ntx * r.nty);
+    qv::TilePool pool;
+    if (!qv::make_tile_pool(pool, nthreads, r.nty)) return 1;
+    auto draw = [&](qv::DrawContext& ctx, qv::Strip& strip, int ix, int iy) {
+        qv::draw_tile(*st, ctx, ix, iy);
+        qv::reduce_tile(*st, ctx, ix, strip);
+    };
+    double loop = 1e30;
+    for (int rep = 0; rep < a.repeat; ++rep) {
+        auto t0 = Clock::now();
+        qv::draw_tiles(pool, r.ntx, r.nty, draw, [](const qv::Strip&, int) {}, [](int) {});
+        loop = std::min(loop, seconds(t0, Clock::now()));
+    }
+
+    // The encoder fed the same rows once more, timed around its own calls.
+    FileSink jout;
+    qv::StringSink jerr;
+    qv::ImageWriter w(jout, jerr);
+    char none[4][qv::ImageWriter::WORDLEN];
+    std::memset(none, ' ', sizeof none);
+    w.option_pass(none);
+    auto t0 = Clock::now();
+    w.open(st->options.outwid, st->options.outhgt, 0, st->options.jpegqual);
+    w.comment(st->scene.title);
+    double jpeg = seconds(t0, Clock::now());
+    int rows = 0;
+    qv::draw_tiles(
+        pool, r.ntx, r.nty, draw,
+        [&](const qv::Strip& strip, int) {
+            auto t1 = Clock::now();
+            for (int row = 1, k = 0; row <= r.noy && rows < st->options.outhgt; ++row, ++rows, k += r.nx)
+                w.row(strip.plane(1) + k, strip.plane(2) + k, strip.plane(3) + k, strip.plane(4) + k);
+            jpeg += seconds(t1, Clock::now());
+        },
+        [](int) {});
+    t0 = Clock::now();
+    w.finish();
+    jpeg += seconds(t0, Clock::now());
+
+    const double t_input = seconds(t[0], t[1]);
+    std::printf("scene       %s: %lld bytes, %d objects stored\n", a.scene, static_cast<long long>(sb.st_size),
+                st->store.nobj);
+    std::printf("image       %d x %d drawn, %d x %d output, %zu JPEG bytes, %d thread%s\n", r.ntx * r.npx,
+                r.nty * r.npy, st->options.outwid, st->options.outhgt, out.bytes, nthreads, nthreads == 1 ? "" : "s");
+    std::printf("input       %8.3f s (%.2f M objects/s, %.1f MB/s)\n", t_input, st->store.nobj / t_input / 1e6,
+                static_cast<double>(sb.st_size) / t_input / 1e6);
+    std::printf("end of input%8.3f s\n", seconds(t[1], t[2]));
+    std::printf("binning     %8.3f s\n", seconds(t[2], t[3]));
+    std::printf("run         %8.3f s (pixel loop and JPEG as in a whole run)\n", seconds(t[3], t[5]));
+    std::printf("pixel loop  %8.3f s (drawing alone, least of %d)\n", loop, a.repeat);
+    std::printf("JPEG        %8.3f s (encoding alone, %zu bytes)\n", jpeg, jout.bytes);
+    std::printf("whole run   %8.3f s (input to the last JPEG byte)\n", seconds(t[0], t[5]));
+    std::printf("peak memory %8.1f MB (at the end of the run)\n", peak);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    Args args;
+    if (const int bad = parse_args(argc, argv, args)) return bad == 1 ? 0 : 2;
+    if (args.scene) return scene_bench(args);
     std::vector<Atom> atoms;
     std::vector<Bond> bonds;
     molecule(atoms, bonds);
     const std::string text = scene_text(atoms, bonds);
-    const char* out_path = argc > 1 ? argv[1] : nullptr;  // the picture, when given
-    if (argc > 2) {
+    const char* out_path = args.out;
+    if (args.built) {
         // The scene itself, to run the program on it from the shell.
-        FILE* f = std::fopen(argv[2], "wb");
+        FILE* f = std::fopen(args.built, "wb");
         if (f) {
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
@@ -122,7 +329,9 @@ int main(int argc, char** argv) {
     st->input.stack.files[0].attach_memory(text.data(), text.size(), "(unnamed)");
     double t_input = 0, t_bin = 0, t_loop = 0, t_jpeg = 0;
     try {
-        qv::options_phase(*st, {});
+        std::vector<std::string> words;
+        if (args.threads > 0) words = {"-threads", std::to_string(args.threads)};
+        qv::options_phase(*st, words);
         qv::header_phase(*st);
         auto t0 = Clock::now();
         qv::input_phase(*st);
@@ -202,7 +411,11 @@ int main(int argc, char** argv) {
                 st->options.outhgt, out.text.size());
     std::printf("input       %8.3f s\n", t_input);
     std::printf("binning     %8.3f s\n", t_bin);
-    std::printf("run         %8.3f s (pixel loop and JPEG, threads as by default)\n", t_loop);
+    if (args.threads > 0)
+        std::printf("run         %8.3f s (pixel loop and JPEG, %d thread%s)\n", t_loop, args.threads,
+                    args.threads == 1 ? "" : "s");
+    else
+        std::printf("run         %8.3f s (pixel loop and JPEG, threads as by default)\n", t_loop);
     for (const auto& l : loops)
         std::printf("pixel loop  %8.3f s on %2d thread%s, speed-up %.2f\n", l.second, l.first, l.first == 1 ? " " : "s",
                     loops[0].second / l.second);

@@ -1,11 +1,13 @@
 // Reading speed of the object stream: builds a scene of MAXOBJ sphere
 // records in memory (free format, then fixed format, then with shadows),
 // runs the header, the object input and the end of input on it, and prints
-// records per second and the peak memory of the process.
+// records per second and the peak memory of the process.  Takes no words
+// but --help.
 #include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -66,7 +68,16 @@ void run(const char* what, const std::string& scene, int records) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    static const char usage[] = "usage: bench_input   (records per second of the object input; no arguments)\n";
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc > 1) {
+        std::fprintf(stderr, "bench_input: unexpected word \"%s\"\n%s", argv[1], usage);
+        return 2;
+    }
     const int n = MAXOBJ;
     const std::string freefmt = spheres(n, false), fixedfmt = spheres(n, true);
     run("free format", header(false, "*") + freefmt, n);
