@@ -218,7 +218,7 @@ int scene_bench(const Args& a) {
         std::fprintf(stderr, "bench_draw: the run's memory cannot be had\n");
         return 1;
     }
-    st->input.files[0].attach_fd(fd, "(unnamed)");
+    st->input.stack.files[0].attach_fd(fd, "(unnamed)");
     std::vector<std::string> words;
     if (a.threads > 0) words = {"-threads", std::to_string(a.threads)};
     if (a.size) words.insert(words.end(), {"-size", a.size});
@@ -227,13 +227,13 @@ int scene_bench(const Args& a) {
         qv::options_phase(*st, words);
         qv::header_phase(*st);
         t[0] = Clock::now();
-        qv::object_input(*st);
+        qv::input_phase(*st);
         t[1] = Clock::now();
-        qv::end_of_input(*st);
+        qv::end_phase(*st);
         t[2] = Clock::now();
-        qv::binning(*st);
+        qv::binning_phase(*st);
         t[3] = Clock::now();
-        qv::pixel_loop(*st);
+        qv::drawing_phase(*st);
         t[4] = Clock::now();
         qv::finish_run(*st);
         t[5] = Clock::now();
@@ -247,16 +247,13 @@ int scene_bench(const Args& a) {
 
     const qv::Raster& r = st->raster;
     const int nthreads = std::min(qv::drawing_threads(st->options.nthreads), r.ntx * r.nty);
-    qv::TilePool pool;
-    if (!qv::make_tile_pool(pool, nthreads, r.nty)) return 1;
-    auto draw = [&](qv::DrawContext& ctx, qv::Strip& strip, int ix, int iy) {
-        qv::draw_tile(*st, ctx, ix, iy);
-        qv::reduce_tile(*st, ctx, ix, strip);
-    };
+    qv::DrawWorkspace ws;
+    if (!ws.make(nthreads, r.nty)) return 1;
     double loop = 1e30;
     for (int rep = 0; rep < a.repeat; ++rep) {
         auto t0 = Clock::now();
-        qv::draw_tiles(pool, r.ntx, r.nty, draw, [](const qv::Strip&, int) {}, [](int) {});
+        qv::DrawState ds;
+        qv::draw_all(*st, ws, ds, [](const int16_t*, const int16_t*, const int16_t*, const int16_t*) {});
         loop = std::min(loop, seconds(t0, Clock::now()));
     }
 
@@ -269,18 +266,16 @@ int scene_bench(const Args& a) {
     w.option_pass(none);
     auto t0 = Clock::now();
     w.open(st->options.outwid, st->options.outhgt, 0, st->options.jpegqual);
-    w.comment(st->scene.title);
+    w.comment(st->header.title);
     double jpeg = seconds(t0, Clock::now());
-    int rows = 0;
-    qv::draw_tiles(
-        pool, r.ntx, r.nty, draw,
-        [&](const qv::Strip& strip, int) {
+    {
+        qv::DrawState ds;
+        qv::draw_all(*st, ws, ds, [&](const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* al) {
             auto t1 = Clock::now();
-            for (int row = 1, k = 0; row <= r.noy && rows < st->options.outhgt; ++row, ++rows, k += r.nx)
-                w.row(strip.plane(1) + k, strip.plane(2) + k, strip.plane(3) + k, strip.plane(4) + k);
+            w.row(r, g, b, al);
             jpeg += seconds(t1, Clock::now());
-        },
-        [](int) {});
+        });
+    }
     t0 = Clock::now();
     w.finish();
     jpeg += seconds(t0, Clock::now());
