@@ -6,6 +6,7 @@
 
 #include "driver/phases.h"
 #include "driver/run_state.h"
+#include "driver/usage.h"
 #include "input/field_reading.h"
 
 namespace qv {
@@ -130,6 +131,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             ImageWriter::unfamiliar(st.err, w);
         }
     }
+    refuse_terminal_output(st);
     if (o.wantlabels) lopen(st, o.labelfile);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
