@@ -32,6 +32,8 @@ void FdSink::write(const char* data, size_t n) {
 
 bool FdSink::is_terminal() const { return isatty(fd_) == 1; }
 
+bool BufferedFdSink::is_terminal() const { return isatty(fd_) == 1; }
+
 void BufferedFdSink::write(const char* data, size_t n) {
     if (used_ + n > sizeof buf_) {
         flush();

@@ -43,6 +43,7 @@ public:
     ~BufferedFdSink() override { flush(); }
     void write(const char* data, size_t n) override;
     bool flush() override;
+    bool is_terminal() const override;
 
 private:
     int fd_;

@@ -17,6 +17,8 @@ enum class ReadStatus { ok, end, error };
 struct ReadResult {
     ReadStatus status = ReadStatus::ok;
     const char* fault = nullptr;  // the fault on error
+    long line = 0;                // the line that holds it, when the input has
+                                  // moved past it; 0: the input's current line
     bool ok() const { return status == ReadStatus::ok; }
 };
 
@@ -36,7 +38,8 @@ struct FreeTarget {
 };
 
 // Reads one line into buf[0..width), blank padded; the rest of a longer
-// line is discarded.  end when no character could be read.
+// line is discarded.  end when no character could be read.  The input
+// keeps the line's number (text_line) for a fault found in its text.
 ReadStatus line_read(InputFile& f, char* buf, int width);
 
 // Fills n targets from free-form text starting on a fresh line of f; the

@@ -204,9 +204,11 @@ private:
     size_t i_ = 0;
 };
 
-// Reads the next record of f into line; false at the end of input.
-bool next_record(InputFile& f, std::string& line) {
+// Reads the next record of f into line, and its line number into at;
+// false at the end of input.
+bool next_record(InputFile& f, std::string& line, long& at) {
     line.clear();
+    at = f.line_number();
     int c = f.get();
     if (c == InputFile::END) return false;
     while (c != InputFile::END && c != '\n') {
@@ -312,7 +314,8 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
         return res;
     }
     std::string& line = f.scratch();
-    if (!next_record(f, line)) {
+    long at = 0;  // the line of the record in hand
+    if (!next_record(f, line, at)) {
         res.status = ReadStatus::end;
         return res;
     }
@@ -329,7 +332,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
     long steps = 0;
     while (got < count) {
         if (pc >= fm.n) {
-            if (!next_record(f, line)) {
+            if (!next_record(f, line, at)) {
                 res.status = ReadStatus::end;
                 return res;
             }
@@ -364,6 +367,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
                     if (fault) {
                         res.status = ReadStatus::error;
                         res.fault = fault;
+                        res.line = at;
                         return res;
                     }
                     ++got;
@@ -376,7 +380,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
             case Op::tab_right: pos += it.rep; ++pc; break;
             case Op::slash:
                 for (long r = 0; r < it.rep; ++r) {
-                    if (!next_record(f, line)) {
+                    if (!next_record(f, line, at)) {
                         res.status = ReadStatus::end;
                         return res;
                     }

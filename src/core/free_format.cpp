@@ -376,6 +376,7 @@ float decimal_to_float(const char* digits, int nd, long exp10, bool neg) {
 }
 
 ReadStatus line_read(InputFile& f, char* buf, int width) {
+    f.mark_text_line();
     int c = f.get();
     if (c == END) {
         for (int k = 0; k < width; ++k) buf[k] = ' ';
@@ -410,7 +411,7 @@ void read_fault(Sink& err, const ReadResult& r, const InputFile* f, const char* 
     fixed_line(err, line);
     std::string where = " Input: ";
     where += f ? f->name() : std::string("(unnamed)");
-    if (f) where += ", line " + std::to_string(f->line_number());
+    if (f) where += ", line " + std::to_string(r.line > 0 ? r.line : f->line_number());
     where += "; format: ";
     if (format) {
         std::string fm(format, format_len);

@@ -38,6 +38,7 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     data_ = buf_;
     pos_ = len_ = 0;
     line_ = 1;
+    text_line_ = 0;
     name_ = name;
 }
 
@@ -49,6 +50,7 @@ void InputFile::attach_memory(const char* data, size_t n, const std::string& nam
     len_ = n;
     eof_ = true;
     line_ = 1;
+    text_line_ = 0;
     name_ = name;
 }
 

@@ -30,6 +30,9 @@ public:
     const std::string& name() const { return name_; }
     // Number of the line that the next character belongs to (1-based).
     long line_number() const { return line_; }
+    // Number of the line last taken whole by the line reader.
+    long text_line() const { return text_line_; }
+    void mark_text_line() { text_line_ = line_; }
 
     int get() {
         if (pos_ == len_ && !fill()) return END;
@@ -57,6 +60,7 @@ private:
     const char* data_ = nullptr;
     size_t pos_ = 0, len_ = 0;
     long line_ = 1;
+    long text_line_ = 0;
     std::string name_;
     std::string scratch_;
     char* buf_ = nullptr;

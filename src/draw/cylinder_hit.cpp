@@ -26,7 +26,7 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
         const float alpha = dx * dx + dy * dy;
         const float beta = -2 * dz * (px * dx + py * dy);
         const float cr = dy * px - py * dx;
-        const float gamma = cr * cr + (px * px + py * py) * dz * dz - R2 * L2;
+        const float gamma = cr * cr + (px * px + py * py) * (dz * dz) - R2 * L2;
         const float disc = beta * beta - 4 * gamma * alpha;
         if (disc < 0) return 0;
         float q = std::sqrt(disc);
@@ -62,7 +62,8 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
     const float p2 = px * px + py * py;
     if (!(flag & FLATEND)) {
         if (p2 > R2) return 0;
-        const float h = std::sqrt(R2 - p2);
+        // Not below 0 where px^2 + py^2 rounded onto R^2 from above.
+        const float h = std::sqrt(std::max(R2 - px * px - py * py, 0.0f));
         z = far ? az - h : az + h;
         return 1;
     }

@@ -297,10 +297,13 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
             const int p = trunc_int(gl.power());
             gs = r >= sc.phongcut && p != 0 ? ipow(r, p) * sc.speclr : 0.0f;
         }
-        // A glow of no size lights nothing: every falloff is 0 at radius 0,
-        // and a negative radius would put poles into the formulas.
-        if (!(gl.radius() > 0)) continue;
-        const float q = dist / gl.radius();
+        // A glow of no size lights nothing: every falloff is 0 at radius 0.
+        // A negative radius is taken by its size, as 1 / (dist / R)^2 takes
+        // it; the other falloffs would have a pole at dist = -R or grow
+        // with distance.
+        const float R = std::fabs(gl.radius());
+        if (!(R > 0)) continue;
+        const float q = dist / R;
         float w;
         switch (trunc_int(gl.falloff())) {
             case 3:

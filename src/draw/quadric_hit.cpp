@@ -17,7 +17,7 @@ bool qtest(float scale, const float centre[3], const float coef[10], float x, fl
     const float Y = (y - centre[1]) / scale;
     // C Z^2 + qb Z + qc = 0 along the line of sight.
     const float qb = 2 * (E * Y + F * X + I);
-    const float qc = A * X * X + B * Y * Y + 2 * (D * X * Y + G * X + H * Y) + J;
+    const float qc = A * (X * X) + B * (Y * Y) + 2 * (D * X * Y + G * X + H * Y) + J;
     const float q = qb * qb - 4 * C * qc;
     if (q < 0) return false;
     const float s = std::sqrt(q);

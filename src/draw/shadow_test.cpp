@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "draw/hits.h"
 #include "scene/views.h"
@@ -14,15 +15,20 @@ namespace qv {
 
 namespace {
 
-// Shadow tile index of a light-view coordinate; false when it cannot be
-// had (not a number), else clamped far outside the grid.
-bool shadow_index(float v, int& idx) {
+// Shadow tile index of a light-view coordinate, truncated toward zero;
+// false when it cannot be had (not a number).  64 bits hold every index
+// that the warning can show and 361 minus it; beyond them it is held.
+bool shadow_index(float v, int64_t& idx) {
     if (std::isnan(v)) return false;
-    if (v < -1.0e8f) v = -1.0e8f;
-    if (v > 1.0e8f) v = 1.0e8f;
-    idx = static_cast<int>(v);
+    if (v < -1.0e18f) v = -1.0e18f;
+    if (v > 1.0e18f) v = 1.0e18f;
+    idx = static_cast<int64_t>(v);
     return true;
 }
+
+// An index outside the grid as the warning shows it: beyond 32 bits, the
+// largest 32-bit value.
+int shown_index(int64_t idx) { return static_cast<int>(std::min<int64_t>(idx, INT32_MAX)); }
 
 enum class Cast { stop, skip, accept };
 
@@ -91,24 +97,24 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
     light_view(st.matrices, xp, yp, zp, L);
     const float X = L[0], Y = L[1], Z = L[2];
 
-    int nsx, nsy;
+    int64_t nsx, nsy;
     if (!shadow_index(X / static_cast<float>(st.raster.npx) + 1, nsx)) return false;
     if (!shadow_index(Y / static_cast<float>(st.raster.npy) + 1, nsy)) return false;
     if (nsy <= 0) nsy = 361 - nsy;
     if (nsx <= 0) nsx = 361 - nsx;
     if (nsy > 359) {
-        ctx.nsyover = std::max(ctx.nsyover, nsy);
+        ctx.nsyover = std::max(ctx.nsyover, shown_index(nsy));
         return false;
     }
     if (nsx > 359) {
-        ctx.nsxover = std::max(ctx.nsxover, nsx);
+        ctx.nsxover = std::max(ctx.nsxover, shown_index(nsx));
         return false;
     }
 
     // Casters nearest the light first, through the packed entries of this
     // shadow tile as far as they go, then the bare list.
     const Binning& b = st.bins;
-    const int tile = static_cast<int>(Lists::m(nsx, nsy));
+    const int tile = static_cast<int>(Lists::m(static_cast<int>(nsx), static_cast<int>(nsy)));
     const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
     ShadowCache& sc = ctx.shadows;
     const int slot = count > 0 ? sc.slot(tile) : 0;

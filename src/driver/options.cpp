@@ -8,6 +8,7 @@
 
 #include "core/field_reading.h"
 #include "driver/run_state.h"
+#include "driver/usage.h"
 #include "input/header.h"
 
 namespace qv {
@@ -24,23 +25,27 @@ void pad(char* dst, const std::string& s) {
 
 bool matches(const char* word, const char* sw) { return std::strncmp(word, sw, std::strlen(sw)) == 0; }
 
-bool read_int(const char* text, size_t len, int32_t& v) {
-    FreeTarget t = FreeTarget::i(v);
-    return free_read_text(text, len, &t, 1).ok();
+// One value from a word: false on a read error and when the word holds no
+// value (a null value or a slash leaves the target as it was, so a read
+// into two different start values tells the two apart).
+template <class T>
+bool read_value(const char* text, size_t len, T& v, FreeTarget (*target)(T&)) {
+    T a = 0, b = 1;
+    FreeTarget ta = target(a), tb = target(b);
+    if (!free_read_text(text, len, &ta, 1).ok() || !free_read_text(text, len, &tb, 1).ok() || a != b) return false;
+    v = a;
+    return true;
 }
 
-bool read_int16(const char* text, size_t len, int16_t& v) {
-    FreeTarget t = FreeTarget::i16(v);
-    return free_read_text(text, len, &t, 1).ok();
-}
+bool read_int(const char* text, size_t len, int32_t& v) { return read_value(text, len, v, FreeTarget::i); }
 
-bool read_real(const char* text, size_t len, float& v) {
-    FreeTarget t = FreeTarget::r(v);
-    return free_read_text(text, len, &t, 1).ok();
-}
+bool read_int16(const char* text, size_t len, int16_t& v) { return read_value(text, len, v, FreeTarget::i16); }
+
+bool read_real(const char* text, size_t len, float& v) { return read_value(text, len, v, FreeTarget::r); }
 
 // "-size WxH": false when the word cannot be read (it is then examined on
-// its own); a width read before a failed height is kept.
+// its own); a width read before a failed height is kept.  A side of 0 is
+// no size: it would make an empty picture.
 bool read_size(Options& o, const char* w) {
     int xpos = -1;
     for (int k = 1; k < 15; ++k)
@@ -50,9 +55,9 @@ bool read_size(Options& o, const char* w) {
         }
     if (xpos < 0) return false;
     int16_t width = 0, height = 0;
-    if (!read_int16(w, static_cast<size_t>(xpos), width)) return false;
+    if (!read_int16(w, static_cast<size_t>(xpos), width) || width == 0) return false;
     o.outwid = width;
-    if (!read_int16(w + xpos + 1, static_cast<size_t>(15 - xpos - 1), height)) return false;
+    if (!read_int16(w + xpos + 1, static_cast<size_t>(15 - xpos - 1), height) || height == 0) return false;
     o.outhgt = height;
     return true;
 }
@@ -128,6 +133,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             ImageWriter::unfamiliar(st.err, w);
         }
     }
+    refuse_terminal_output(st);
     if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;

@@ -3,11 +3,15 @@
 // where a fatal stop becomes an exit status.
 #include "driver/run.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "draw/pixel_loop.h"
+#include "driver/usage.h"
 #include "input/header.h"
 #include "input/object_stream.h"
 #include "prepare/binning.h"
@@ -25,25 +29,29 @@ void header_phase(RunState& st) {
 }
 
 void write_banner(RunState& st) {
-    static const char* const lines[] = {
-        "%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
-        "%                                                                             %",
-        "%        qvdraw  --  the picture stage of the Quorvane scene format           %",
-        "%                         Quorvane V2.5f                                      %",
-        "%                                                                             %",
-        "%  Pictures drawn with this program are free to use.  If one of them helps    %",
-        "%  your published work, please cite the paper that describes the format:      %",
-        "%                                                                             %",
-        "%    T. Lindqvist & R. Achebe (2021). Quorvane: a tile-sorted scene format    %",
-        "%    for fast pictures of molecules. Journal of Scene Description 7, 113-128. %",
-        "%                                                                             %",
-        "%  Distribution:  https://quorvane.example.org/qvdraw/                        %",
-        "%  Contact:       qvdraw-team@quorvane.example.org                            %",
-        "%                                                                             %",
-        "%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%%",
+    const std::string v = QVDRAW_VERSION;
+    const std::string lines[] = {
+        "",
+        "        qvdraw " + v + "  --  the picture stage of the Quorvane scene format",
+        "                         Quorvane V2.5f",
+        "",
+        "  If a picture drawn with qvdraw helps your published work, please cite",
+        "  the program itself: qvdraw " + v + ", as the file CITATION.cff in its",
+        "  source repository says.",
+        "",
+        "  Source code and issue tracker: see the README of that repository.",
+        "",
     };
+    // A box of 79 columns: a row of "%" above and below, "%" at both ends.
+    const std::string edge(79, '%');
     st.err.put("\n");
-    for (const char* l : lines) fixed_line(st.err, l);
+    fixed_line(st.err, edge);
+    for (const std::string& l : lines) {
+        std::string row = "%" + l.substr(0, 77);
+        row.resize(78, ' ');
+        fixed_line(st.err, row + "%");
+    }
+    fixed_line(st.err, edge);
 }
 
 void label_setup(RunState& st) {
@@ -117,6 +125,16 @@ int run(RunIO& io) {
     StringSink null_sink;
     Sink& out = io.out ? *io.out : null_sink;
     Sink& err = io.err ? *io.err : null_sink;
+    if (answer_request(io.args, out)) {
+        if (out.flush()) return 0;
+        err.put(" Standard output could not be written\n");
+        return 1;
+    }
+    // A scene typed at a terminal is never what was meant: say how to give one.
+    if (!io.stdin_text && io.stdin_fd >= 0 && isatty(io.stdin_fd) == 1) {
+        err.put(std::string(STDIN_TERMINAL) + "\n");
+        return -1;
+    }
     std::unique_ptr<RunState> st(new (std::nothrow) RunState(out, err, io.env));
     if (!st || !st->ok()) {
         err.put("\nMemory allocation error\n");

@@ -30,8 +30,11 @@ void clip_limit(SceneState& st, InputFile& f, const char* line, int k, const cha
     const OptionText text = values_after(line, k, kw, 72);
     float v = 0;
     FreeTarget t = FreeTarget::r(v);
-    const ReadResult r = free_read_text(text.text, text.len, &t, 1);
-    if (!r.ok()) read_fault(st.err, r, &f, kw);
+    ReadResult r = free_read_text(text.text, text.len, &t, 1);
+    if (!r.ok()) {
+        r.line = f.text_line();
+        read_fault(st.err, r, &f, kw);
+    }
     limit = v * st.matrices.scale / st.matrices.tmat(4, 4);
 }
 

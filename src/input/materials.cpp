@@ -38,8 +38,11 @@ bool option_reals(SceneState& st, InputFile& f, const char* line80, int k, const
     FreeTarget t[5];
     for (int i = 0; i < n; ++i) t[i] = FreeTarget::r(*out[i]);
     const OptionText ov = values_after(line80, k, kw, 72);
-    const ReadResult r = free_read_text(ov.text, ov.len, t, n);
-    if (r.status == ReadStatus::error) read_fault(st.err, r, &f, "MATERIAL option");
+    ReadResult r = free_read_text(ov.text, ov.len, t, n);
+    if (r.status == ReadStatus::error) {
+        r.line = f.text_line();
+        read_fault(st.err, r, &f, "MATERIAL option");
+    }
     return r.ok();
 }
 

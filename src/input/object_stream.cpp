@@ -80,8 +80,11 @@ Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& 
     }
     int32_t code = 0;
     FreeTarget t = FreeTarget::i(code);
-    const ReadResult r = free_read_text(line, 80, &t, 1);
-    if (r.status == ReadStatus::error) read_fault(st.err, r, &f, "object type line");
+    ReadResult r = free_read_text(line, 80, &t, 1);
+    if (r.status == ReadStatus::error) {
+        r.line = f.text_line();
+        read_fault(st.err, r, &f, "object type line");
+    }
     if (code == 0) return Line::file_end;  // also a line without a value
     if (code < 1 || code > 19) {
         unrecognized(st, line);

@@ -37,7 +37,20 @@ void ImageWriter::need_mode() {
     }
 }
 
-int ImageWriter::option_pass(const char words[4][WORDLEN]) {
+int ImageWriter::option_pass(const char given[4][WORDLEN]) {
+    // "-png" may stand anywhere among the words: the first one is taken out
+    // and the others close up, so that the switches below see the words in
+    // their order whatever place it had.
+    char words[4][WORDLEN];
+    int nw = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!png_ && begins(given[k], "-png")) {
+            png_ = true;
+            continue;
+        }
+        std::memcpy(words[nw++], given[k], WORDLEN);
+    }
+    for (; nw < 4; ++nw) std::memset(words[nw], ' ', WORDLEN);
     int flags = 0;
     bool invert = false;
     int cur = 0, fol = 1;
@@ -57,10 +70,6 @@ int ImageWriter::option_pass(const char words[4][WORDLEN]) {
     }
     if (begins(words[cur], "-invert")) {
         invert = !invert;
-        move_on();
-    }
-    if (begins(words[cur], "-png")) {
-        png_ = true;
         move_on();
     }
     if (begins(words[cur], "-quality")) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "scene/kinds.h"
 
@@ -26,6 +27,7 @@ struct Options {
     float fontscale = 3.0f;
     char labelfile[64];   // blank padded
     int nthreads = 0;     // drawing threads, 0 = every core the process may use
+    std::string outfile;  // picture file, empty = standard output
 };
 
 // Raster in tiles and pixels, and the sizes derived from it.

@@ -78,6 +78,53 @@ TEST(ObjectStream, MalformedNumbersEndTheRunThroughTheReader) {
     }
 }
 
+TEST(ObjectStream, ReadErrorsNameTheLineThatHoldsTheFault) {
+    // The header takes lines 1 to 20; records begin on line 21.
+    Header fixed;
+    fixed.formats = {"*", "(7F6.2)", "(F8.3)"};
+    const std::string free_fmt = "; format: free (list-directed)";
+    const std::string material = "8\n10 0.5 -1 -1 -1 0 0 0 0 1 0 0 0 0 0 0 0\n";
+    struct Case {
+        const char* name;
+        Header h;
+        std::string records;
+        std::string fault, where;
+    } cases[] = {
+        {"type line", Header(), sphere + "1.5\n" + sphere, " Read error in object type line: invalid integer",
+         " Input: (unnamed), line 23" + free_fmt},
+        {"free record", Header(), "2\n0 0 x 0.1 1 1 1\n", " Read error in sphere record: invalid number",
+         " Input: (unnamed), line 22" + free_fmt},
+        {"free record, last value", Header(), "2\n0 0 0 0.1 1 1 x\n", " Read error in sphere record: invalid number",
+         " Input: (unnamed), line 22" + free_fmt},
+        {"free record, second line", Header(), "2\n0 0 0\n0.1 1 x 1\n",
+         " Read error in sphere record: invalid number", " Input: (unnamed), line 23" + free_fmt},
+        {"fixed record", fixed, "2\n  0.00  0.00  0.00  0.50  1.00  0.00  0.0x\n",
+         " Read error in sphere record: read unexpected character", " Input: (unnamed), line 22; format: (7F6.2)"},
+        {"fixed record, no line feed", fixed, "2\n  0.00  0.00  0.00  0.50  1.00  0.00  0.0x",
+         " Read error in sphere record: read unexpected character", " Input: (unnamed), line 22; format: (7F6.2)"},
+        {"fixed record, third line", fixed, "3\n   0.250\n       0\n      0x\n",
+         " Read error in cylinder record: read unexpected character", " Input: (unnamed), line 24; format: (F8.3)"},
+        {"material option", Header(), material + "SOLID 1 x 0\nEND\n", " Read error in MATERIAL option: invalid number",
+         " Input: (unnamed), line 23" + free_fmt},
+        {"clipping value", Header(), "16\nFRONTCLIP x\n", " Read error in FRONTCLIP: invalid number",
+         " Input: (unnamed), line 22" + free_fmt},
+    };
+    for (const Case& c : cases) {
+        Result r = run(c.records, c.h);
+        EXPECT_EQ(r.status, 2) << c.name << "\n" << r.err;
+        ASSERT_GE(r.lines.size(), 2u) << c.name;
+        EXPECT_EQ(r.lines[r.lines.size() - 2], c.fault) << c.name;
+        EXPECT_EQ(r.lines.back(), c.where) << c.name;
+    }
+    // In an included file the lines are counted in that file.
+    qvtest::Run inc;
+    inc.files["inc.qvn"] = sphere + "1.5\n";
+    inc.scene = default_header() + "@inc.qvn\n";
+    Result r = run_qvdraw(inc);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_EQ(last_line(r), " Input: inc.qvn, line 3" + free_fmt);
+}
+
 TEST(ObjectStream, InputModesOneAndTwoHaveNoTypeLines) {
     Header h1;
     h1.inmode = "1";

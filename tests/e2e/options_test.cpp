@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "harness.h"
+#include "jpeg_decode.h"
+#include "png_decode.h"
 #include "scene.h"
 
 using namespace qvtest;
@@ -83,6 +85,15 @@ TEST(Options, ValueWordsThatCannotBeReadReachTheWriter) {
         {{"-size", "300by200"}, " Unfamiliar switch: 300by200    "},
         {{"-invert", "-invert"}, " Unfamiliar switch: -invert     "},
         {{"a", "b", "c", "d", "e"}, " Unfamiliar switch: e           "},
+        // A word that holds no value is not taken either: a null value,
+        // a slash, and for -size a side of 0, which would draw nothing.
+        {{"-qual", ","}, " Unfamiliar switch: ,           "},
+        {{"-fontscale", ","}, " Unfamiliar switch: ,           "},
+        {{"-size", ",x30"}, " Unfamiliar switch: ,x30        "},
+        {{"-size", "40x/"}, " Unfamiliar switch: 40x/        "},
+        {{"-size", "0x0"}, " Unfamiliar switch: 0x0         "},
+        {{"-size", "0x30"}, " Unfamiliar switch: 0x30        "},
+        {{"-size", "30x0"}, " Unfamiliar switch: 30x0        "},
     };
     for (const auto& c : cases) {
         Result r = run_qvdraw({default_header(), c.args});
@@ -90,6 +101,36 @@ TEST(Options, ValueWordsThatCannotBeReadReachTheWriter) {
         EXPECT_TRUE(has_lines(r, {"  ", "", "", c.shown, usage}));
         EXPECT_TRUE(lacks_text(r, "title="));  // the run ends before the header
     }
+}
+
+TEST(Options, NegativeSizeKeepsTheHeadersSide) {
+    // -size -5x7 on 8 tiles of 16: the width stays 128; the height 7 is
+    // tiled as 1 x 8, of which 7 rows are written.
+    Result r = run_qvdraw({default_header(), {"-size", "-5x7"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    expect_sizes(r, 128, 8, 128, 7);
+    Decoded d = decode_jpeg(r.out);
+    ASSERT_TRUE(d.ok);
+    EXPECT_EQ(d.width, 128);
+    EXPECT_EQ(d.height, 7);
+}
+
+TEST(Options, PngWithTheOtherWriterWordsInAnyOrder) {
+    // A sphere above the centre, so that -invert changes the picture.
+    const std::string scene = default_header() + "2\n0 0.25 0 0.1 1 1 1\n";
+    auto png = [&](std::vector<std::string> args) {
+        Result r = run_qvdraw({scene, args});
+        EXPECT_EQ(r.status, 0) << r.err;
+        DecodedPng d = decode_png(r.out);
+        EXPECT_TRUE(d.ok);
+        return d.rows;
+    };
+    const auto plain = png({"-png"});
+    const auto inverted = png({"-invert", "-png"});
+    EXPECT_NE(inverted, plain);
+    EXPECT_EQ(png({"-png", "-invert"}), inverted);
+    EXPECT_EQ(png({"", "-png"}), plain);
+    EXPECT_EQ(png({"-png", ""}), plain);
 }
 
 TEST(Options, LabelFileAndFontScale) {

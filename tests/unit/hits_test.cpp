@@ -1,5 +1,5 @@
-// Hit tests at one pixel: cyl1's wall, rounded and flat ends and far side,
-// the cylinder's axial fraction, the sphere's rim, and rank's layers.
+// Hit tests at one pixel: cyl1's wall, rounded and flat ends and far side
+// (their depths to the last bit), the cylinder's axial fraction, the sphere's rim, and rank's layers.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -55,6 +55,69 @@ TEST(Cyl1, WallEndsAndFarSide) {
         EXPECT_NEAR(c.xp - ax, c.nx, 1e-4);
         EXPECT_NEAR(c.yp - ay, c.ny, 1e-4);
         EXPECT_NEAR(z - az, c.nz, 1e-4);
+    }
+}
+
+namespace {
+
+// cyl1's depths worked in single precision with every product and sum
+// grouped as the formulas are written: the wall's
+// gamma = (dy px - py dx)^2 + (px^2 + py^2) dz^2 - R^2 L^2, and a rounded
+// end's az + sqrt(R^2 - px^2 - py^2).  regrouped: (px^2 + py^2) dz dz and
+// R^2 - (px^2 + py^2), to show that a case tells the two apart.
+float wall_depth(const float P1[3], const float P2[3], float r, bool far, float xp, float yp, bool regrouped) {
+    const float dx = P2[0] - P1[0], dy = P2[1] - P1[1], dz = P2[2] - P1[2];
+    const float px = xp - P1[0], py = yp - P1[1];
+    const float L2 = dx * dx + dy * dy + dz * dz, R2 = r * r;
+    const float alpha = dx * dx + dy * dy;
+    const float beta = -2 * dz * (px * dx + py * dy);
+    const float c = dy * px - py * dx;
+    const float gamma =
+        regrouped ? c * c + (px * px + py * py) * dz * dz - R2 * L2 : c * c + (px * px + py * py) * (dz * dz) - R2 * L2;
+    float q = std::sqrt(beta * beta - 4 * gamma * alpha);
+    if (far) q = -q;
+    return P1[2] + (q - beta) / (2 * alpha);
+}
+
+float end_depth(const float P[3], float r, bool far, float xp, float yp, bool regrouped) {
+    const float px = xp - P[0], py = yp - P[1];
+    const float h = std::sqrt(regrouped ? r * r - (px * px + py * py) : r * r - px * px - py * py);
+    return far ? P[2] - h : P[2] + h;
+}
+
+}  // namespace
+
+TEST(Cyl1, DepthsGroupTheirTermsAsTheFormulasAreWritten) {
+    const int FAR = qv::TRANSP | qv::INSIDE;
+    struct C {
+        float z2, r;
+        int flag;
+        float xp, yp;
+    } walls[] = {
+        {2.1f, 1.8f, 0, 13.5f, 13.5f},
+        {2.1f, 1.8f, FAR, 13.5f, 13.5f},
+        {2.1f, 3.6f, 0, 12.5f, 14.5f},
+        {1.4f, 1.8f, FAR, 18.5f, 14.5f},
+    };
+    for (const C& c : walls) {
+        SCOPED_TRACE(testing::Message() << "wall z2 " << c.z2 << " r " << c.r << " flag " << c.flag);
+        const float P1[3] = {10, 10, 0}, P2[3] = {30, 20, c.z2};
+        const float want = wall_depth(P1, P2, c.r, c.flag != 0, c.xp, c.yp, false);
+        ASSERT_NE(want, wall_depth(P1, P2, c.r, c.flag != 0, c.xp, c.yp, true));
+        float z = 0, ax, ay, az;
+        ASSERT_EQ(cyl1(c.flag, P1[0], P1[1], P1[2], P2[0], P2[1], P2[2], c.xp, c.yp, z, c.r, ax, ay, az), 1);
+        EXPECT_EQ(z, want);
+    }
+    // The axis toward the viewer: the rounded end at P2.
+    C ends[] = {{5, 1.2f, 0, 9.5f, 21.5f}, {5, 1.5f, 0, 9.5f, 19.5f}, {5, 1.5f, FAR, 9.5f, 19.5f}};
+    for (const C& c : ends) {
+        SCOPED_TRACE(testing::Message() << "end r " << c.r << " flag " << c.flag);
+        const float P1[3] = {10.3f, 20.7f, 0}, P2[3] = {10.3f, 20.7f, c.z2};
+        const float want = end_depth(P2, c.r, c.flag != 0, c.xp, c.yp, false);
+        ASSERT_NE(want, end_depth(P2, c.r, c.flag != 0, c.xp, c.yp, true));
+        float z = 0, ax, ay, az;
+        ASSERT_EQ(cyl1(c.flag, P1[0], P1[1], P1[2], P2[0], P2[1], P2[2], c.xp, c.yp, z, c.r, ax, ay, az), 1);
+        EXPECT_EQ(z, want);
     }
 }
 

@@ -96,9 +96,10 @@ TEST(HostileScene, AGlowTooFarToMeasureAddsNothing) {
 }
 
 TEST(HostileScene, AGlowOfNoSizeLightsNothing) {
-    // Radius 0 gives every falloff 0; -0 and negative radii are taken the
-    // same way instead of putting poles into 1 - q, 1/(1 + q) and
-    // 1/(1 + q)^2.  Found by the fuzzer as -0 on a black sphere: inf * 0.
+    // Radius 0 gives every falloff 0, and -0 is taken the same way.  Found
+    // by the fuzzer as -0 on a black sphere: inf * 0.  A negative radius
+    // lights as its size does, never with a pole in 1/(1 + q) or 1/(1 + q)^2
+    // or a light growing with distance in 1 - q.
     const std::string head = small_header().str();
     for (const char* kind : {"0", "1", "2", "3"}) {
         SCOPED_TRACE(kind);
@@ -108,10 +109,22 @@ TEST(HostileScene, AGlowOfNoSizeLightsNothing) {
         };
         const InProc zero = glow("0");
         ASSERT_EQ(zero.status, 0) << zero.err;
-        for (const char* radius : {"-0", "-0.1", "-1e39"}) {
-            const InProc r = glow(radius);
-            EXPECT_EQ(r.status, 0) << r.err;
-            EXPECT_TRUE(same_picture(r, zero)) << radius;
+        const InProc minus_zero = glow("-0");
+        EXPECT_EQ(minus_zero.status, 0) << minus_zero.err;
+        EXPECT_TRUE(same_picture(minus_zero, zero));
+        // The nearest surface is about 0.36 from the glow: kind 3 of radius
+        // 0.1 does not reach it, every other glow here lights it.
+        const struct {
+            const char* radius;
+            bool short_of_it;
+        } sizes[] = {{"0.1", kind[0] == '3'}, {"0.7", false}, {"1e39", false}};
+        for (const auto& g : sizes) {
+            const InProc plus = glow(g.radius);
+            const InProc minus = glow((std::string("-") + g.radius).c_str());
+            ASSERT_EQ(plus.status, 0) << plus.err;
+            EXPECT_EQ(minus.status, 0) << minus.err;
+            EXPECT_EQ(same_picture(plus, zero), g.short_of_it) << g.radius;
+            EXPECT_TRUE(same_picture(minus, plus)) << g.radius;
         }
     }
 }

@@ -62,12 +62,40 @@ TEST(ImageWriterOptions, Flags) {
     EXPECT_EQ(err.text, "\nDebugging mode selected\n");
 }
 
+TEST(ImageWriterOptions, PngStandsAnywhereAmongTheWords) {
+    struct C {
+        Words words;
+        int flags;
+    } cases[] = {
+        {{"-png"}, 0},
+        {{"-png", "-invert"}, 8},
+        {{"-invert", "-png"}, 8},
+        {{"", "-png"}, 0},
+        {{"", "", "", "-png"}, 0},
+        {{"-png", "-aa2", "-invert"}, 10},
+        {{"-aa2", "-invert", "-png"}, 10},
+    };
+    for (auto& c : cases) {
+        StringSink out, err;
+        ImageWriter w(out, err);
+        EXPECT_EQ(w.option_pass(c.words.w), c.flags);
+        EXPECT_TRUE(w.png());
+        EXPECT_EQ(err.text, "");
+    }
+    StringSink out, err;
+    ImageWriter w(out, err);
+    w.option_pass(Words{"-invert"}.w);
+    EXPECT_FALSE(w.png());
+}
+
 TEST(ImageWriterOptions, FatalWords) {
     struct C {
         Words words;
         std::string message;
     } cases[] = {
         {{"-invert", "-invert"}, std::string("\n\n Unfamiliar switch: -invert     \n") + USAGE},
+        {{"-png", "-invert", "-invert"}, std::string("\n\n Unfamiliar switch: -invert     \n") + USAGE},
+        {{"-png", "-png"}, std::string("\n\n Unfamiliar switch: -png        \n") + USAGE},
         {{"-xyz"}, std::string("\n\n Unfamiliar switch: -xyz        \n") + USAGE},
         {{"-tiff"}, "\n This copy of qvdraw was not built with -tiff library\n"},
         {{"-quality", "0"}, "\n JPEG quality must be an integer from 1 to 100\n"},

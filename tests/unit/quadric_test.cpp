@@ -1,6 +1,6 @@
 // Quadric records: the centre, radius and coefficient matrix carried into image space
 // and the light's view, the depth limits and the tile census; qtest: the
-// near and far roots, the normal and the misses.
+// near and far roots (to the last bit), the normal and the misses.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -199,6 +199,32 @@ TEST(Qtest, UnitSphereRootsNormalsAndMisses) {
     z = -5;
     EXPECT_FALSE(qtest(128, centre, sphere, 64 + 200, 64, z, n, false, false));
     EXPECT_EQ(z, -5);
+}
+
+TEST(Qtest, SquaresAreFormedBeforeTheirCoefficientsMultiply) {
+    // The near root worked in single precision as written:
+    // qb = 2 (E Y + F X + I), qc = A X^2 + B Y^2 + 2 (D X Y + G X + H Y) + J,
+    // Z = (-qb + sqrt(qb^2 - 4 C qc)) / (2 C).  (A X) X instead of A X^2
+    // moves these depths by a bit.
+    const float centre[3] = {64.25f, 64.25f, 0};
+    const float k[10] = {0.37f, 1.3f, 1, 0, 0, 0, 0, 0, 0, -1};
+    const float A = k[0], B = k[1], C = k[2], D = k[3], E = k[4], F = k[5], G = k[6], H = k[7], I = k[8], J = k[9];
+    auto depth = [&](float x, float y, bool regrouped) {
+        const float X = (x - centre[0]) / 128, Y = (y - centre[1]) / 128;
+        const float qb = 2 * (E * Y + F * X + I);
+        const float qc = (regrouped ? A * X * X + B * Y * Y : A * (X * X) + B * (Y * Y)) +
+                         2 * (D * X * Y + G * X + H * Y) + J;
+        return (-qb + std::sqrt(qb * qb - 4 * C * qc)) / (2 * C) * 128 + centre[2];
+    };
+    const float pixels[][2] = {{5.5f, 12.5f}, {7.5f, 10.5f}};
+    for (const auto& p : pixels) {
+        SCOPED_TRACE(testing::Message() << p[0] << "," << p[1]);
+        const float want = depth(p[0], p[1], false);
+        ASSERT_NE(want, depth(p[0], p[1], true));
+        float z, n[3];
+        ASSERT_TRUE(qtest(128, centre, k, p[0], p[1], z, n, false, false));
+        EXPECT_EQ(z, want);
+    }
 }
 
 TEST(Qtest, NoSquareInZAndNegativeC) {

@@ -150,6 +150,46 @@ TEST(EndOfRun, PointsOutsideTheShadowRasterAreLitAndRecorded) {
     }
 }
 
+TEST(EndOfRun, FarShadowIndicesAreRecordedAsTheyAre) {
+    // Light from +y (after the flip): the light-view y of a point is
+    // z + sycent (2880); from -y it is sycent - z.  At z = 2^31 + 2^30 =
+    // 3221225472 that is 3221228288 as a float (2880 rounds to 11 * 256),
+    // shadow row T(3221228288 / 16 + 1) = 201326768; from -y it is
+    // -3221222656, row -201326416, recorded as 361 + 201326416.  Indices
+    // beyond 32 bits are held at the largest 32-bit value.
+    struct C {
+        const char* source;
+        float z;
+        int row;
+    } cases[] = {
+        {"0 1 0", 3221225472.0f, 201326768},
+        {"0 -1 0", 3221225472.0f, 201326777},
+        {"0 1 0", 1e30f, 2147483647},
+        {"0 -1 0", 1e30f, 2147483647},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.source << " z " << c.z);
+        Header h;
+        h.source = c.source;
+        h.shadow = "T";
+        DrawScene d{h};
+        d.sphere(64, 64, 0, 4, {1, 1, 1});
+        ASSERT_EQ(d.draw(), 0);
+        auto ctx = std::make_unique<qv::DrawContext>();
+        EXPECT_FALSE(qv::shadowed(d.s(), *ctx, 64.5f, 64.5f, c.z, 1));
+        EXPECT_EQ(ctx->nsyover, c.row);
+        EXPECT_EQ(ctx->nsxover, 0);
+    }
+    // And the warning names it.
+    Header h;
+    h.source = "0 1 0";
+    h.shadow = "T";
+    DrawScene d{h};
+    d.plane(0, 0, 3221225472.0f, {1, 1, 1});
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    EXPECT_NE(d.err.text.find("\n    Possible shadow error NSYMAX= 201326768\n"), std::string::npos) << d.err.text;
+}
+
 TEST(EndOfRun, WhenBothShadowIndicesAreOutOfRangeOnlyTheRowIsRecorded) {
     Header h;
     h.source = "0 0 1";  // the light's view is the image view, shifted to the shadow centre

@@ -283,7 +283,12 @@ TEST(Shading, GlowLightOfEachAttenuationKind) {
         int kind;
         float R;
         double w;
-    } cases[] = {{3, 40, 0.5}, {3, 10, 0}, {2, 40, 1 / 1.5}, {1, 40, 1 / 2.25}, {0, 10, 0.25}, {0, 40, 1}};
+    } cases[] = {{3, 40, 0.5}, {3, 10, 0}, {2, 40, 1 / 1.5}, {1, 40, 1 / 2.25}, {0, 10, 0.25}, {0, 40, 1},
+                 // A negative radius: 1 / (dist / R)^2 squares its sign away,
+                 // and the other kinds take its size too (no pole at dist = -R
+                 // in 2 and 1, no growth with distance in 3).
+                 {0, -10, 0.25}, {0, -40, 1}, {3, -40, 0.5}, {3, -10, 0}, {2, -40, 1 / 1.5}, {2, -20, 0.5},
+                 {1, -40, 1 / 2.25}, {1, -20, 0.25}};
     Light L;
     const double n[3] = {0, 0, 1};
     const double col[3] = {0.5, 0.5, 0.5}, gc[3] = {1, 0.5, 0.25};
