@@ -1,5 +1,5 @@
-# Quick start: `make demo` renders examples/demo.qvn to demo.jpg;
-# `make test` builds and runs every test.
+# Quick start: `make demo` builds the program alone and renders
+# examples/demo.qvn to demo.jpg; `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 
@@ -11,10 +11,14 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON -DQV_BENCH=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
-demo: build
+# The program alone: neither GoogleTest nor Ghostscript is needed.
+demo:
+	@scripts/setup.sh program
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target qvdraw
 	$(BUILD)/qvdraw < examples/demo.qvn > demo.jpg
 	@echo "wrote demo.jpg"
 

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# Makes sure the Debian packages that qvdraw needs to build and test are
-# present: installs the missing ones when run as root, otherwise prints the
-# one apt-get line to run.
+# Makes sure the Debian packages that qvdraw needs are present: installs
+# the missing ones when run as root, otherwise prints the one apt-get line
+# to run.  "setup.sh program" asks only for what building and running the
+# program needs; without a word, for the tests too.
 set -euo pipefail
-pkgs=(g++ make cmake pkg-config libjpeg-dev libpng-dev libgtest-dev gzip ghostscript)
+pkgs=(g++ make cmake pkg-config libjpeg-dev libpng-dev gzip)
+[ "${1:-all}" = program ] || pkgs+=(libgtest-dev ghostscript parallel)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
