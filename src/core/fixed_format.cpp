@@ -60,127 +60,158 @@ public:
             if (c == ')') {
                 ++i_;
                 if (depth == 0) break;
-                int o = stack[--depth];
-                if (!add(f, {Op::close})) return false;
-                f.items[f.n - 1].match = o;
-                f.items[o].match = f.n - 1;
+                if (!close_group(f, stack[--depth])) return false;
                 continue;
             }
             long num = 0;
-            bool has_num = false, neg = false;
-            if (c == '+' || c == '-') {
-                neg = c == '-';
-                ++i_;
-                skip_blanks();
-                if (!isdigit(peek())) return false;
-            }
-            if (isdigit(peek())) {
-                has_num = true;
-                num = number();
-                if (num < 0) return false;
-                skip_blanks();
-            }
-            if (neg) num = -num;
+            bool has_num = false;
+            if (!repeat_count(has_num, num)) return false;
             c = up(peek());
             if (c == 0) return false;
             ++i_;
             FItem it{Op::skip};
-            switch (c) {
-                case '(':
-                    if (has_num && (num <= 0 || num > 10000)) return false;
-                    if (depth == MAXDEPTH) return false;
-                    if (depth == 0) last_top_group = f.n;
-                    it.op = Op::open;
-                    it.rep = has_num ? num : 1;
-                    stack[depth++] = f.n;
-                    break;
-                case 'F': case 'E': case 'D': case 'G': case 'I': {
-                    if (has_num && num <= 0) return false;
-                    it.op = c == 'I' ? Op::integer : Op::real;
-                    it.rep = has_num ? num : 1;
-                    skip_blanks();
-                    if (!isdigit(peek())) return false;
-                    long w = number();
-                    if (w <= 0 || w > 100000) return false;
-                    it.w = static_cast<int>(w);
-                    skip_blanks();
-                    if (peek() == '.') {
-                        ++i_;
-                        skip_blanks();
-                        if (!isdigit(peek())) return false;
-                        long d = number();
-                        if (d < 0 || d > 100000) return false;
-                        if (c != 'I') it.d = static_cast<int>(d);
-                        skip_blanks();
-                        if ((c == 'E' || c == 'G') && up(peek()) == 'E') {
-                            ++i_;
-                            skip_blanks();
-                            if (!isdigit(peek()) || number() < 0) return false;
-                        }
-                    }
-                    break;
-                }
-                case 'X':
-                    it.op = Op::skip;
-                    it.rep = has_num ? num : 1;
-                    if (it.rep < 0) return false;
-                    break;
-                case 'T': {
-                    char n2 = up(peek());
-                    if (n2 == 'L' || n2 == 'R') {
-                        ++i_;
-                        it.op = n2 == 'L' ? Op::tab_left : Op::tab_right;
-                    } else {
-                        it.op = Op::tab;
-                    }
-                    skip_blanks();
-                    if (has_num || !isdigit(peek())) return false;
-                    it.rep = number();
-                    if (it.rep < 0 || (it.op == Op::tab && it.rep == 0)) return false;
-                    break;
-                }
-                case '/':
-                    it.op = Op::slash;
-                    it.rep = has_num ? num : 1;
-                    if (it.rep <= 0) return false;
-                    break;
-                case 'P':
-                    if (!has_num) return false;
-                    it.op = Op::scale;
-                    it.rep = num;
-                    break;
-                case 'B': {
-                    char n2 = up(peek());
-                    if (has_num || (n2 != 'N' && n2 != 'Z')) return false;
-                    ++i_;
-                    it.op = n2 == 'N' ? Op::bn : Op::bz;
-                    break;
-                }
-                case ':':
-                    if (has_num) return false;
-                    it.op = Op::colon;
-                    break;
-                case 'S': {
-                    char n2 = up(peek());
-                    if (has_num) return false;
-                    if (n2 == 'P' || n2 == 'S') ++i_;
-                    continue;  // no effect on input
-                }
-                default:
-                    return false;
+            if (c == '(') {
+                if (has_num && (num <= 0 || num > 10000)) return false;
+                if (depth == MAXDEPTH) return false;
+                if (depth == 0) last_top_group = f.n;
+                it.op = Op::open;
+                it.rep = has_num ? num : 1;
+                stack[depth++] = f.n;
+            } else {
+                const Item k = descriptor(c, has_num, num, it);
+                if (k == Item::bad) return false;
+                if (k == Item::none) continue;
             }
             if (!add(f, it)) return false;
         }
         if (depth != 0) return false;
+        return finish(f, last_top_group);
+    }
+
+private:
+    enum class Item { one, none, bad };
+
+    // The close of the group opened at item o.
+    bool close_group(Format& f, int o) {
+        if (!add(f, {Op::close})) return false;
+        f.items[f.n - 1].match = o;
+        f.items[o].match = f.n - 1;
+        return true;
+    }
+
+    // An optional signed number before an item.
+    bool repeat_count(bool& has_num, long& num) {
+        bool neg = false;
+        const char c = peek();
+        if (c == '+' || c == '-') {
+            neg = c == '-';
+            ++i_;
+            skip_blanks();
+            if (!isdigit(peek())) return false;
+        }
+        if (isdigit(peek())) {
+            has_num = true;
+            num = number();
+            if (num < 0) return false;
+            skip_blanks();
+        }
+        if (neg) num = -num;
+        return true;
+    }
+
+    // The width and decimals of a data item, and the exponent width that
+    // E and G may carry (read and dropped).
+    bool data_item(char c, bool has_num, long num, FItem& it) {
+        if (has_num && num <= 0) return false;
+        it.op = c == 'I' ? Op::integer : Op::real;
+        it.rep = has_num ? num : 1;
+        skip_blanks();
+        if (!isdigit(peek())) return false;
+        long w = number();
+        if (w <= 0 || w > 100000) return false;
+        it.w = static_cast<int>(w);
+        skip_blanks();
+        if (peek() != '.') return true;
+        ++i_;
+        skip_blanks();
+        if (!isdigit(peek())) return false;
+        long d = number();
+        if (d < 0 || d > 100000) return false;
+        if (c != 'I') it.d = static_cast<int>(d);
+        skip_blanks();
+        if ((c == 'E' || c == 'G') && up(peek()) == 'E') {
+            ++i_;
+            skip_blanks();
+            if (!isdigit(peek()) || number() < 0) return false;
+        }
+        return true;
+    }
+
+    // One edit descriptor other than a group; none for one without effect
+    // on input (the sign controls).
+    Item descriptor(char c, bool has_num, long num, FItem& it) {
+        switch (c) {
+            case 'F': case 'E': case 'D': case 'G': case 'I':
+                return data_item(c, has_num, num, it) ? Item::one : Item::bad;
+            case 'X':
+                it.op = Op::skip;
+                it.rep = has_num ? num : 1;
+                return it.rep < 0 ? Item::bad : Item::one;
+            case 'T': {
+                char n2 = up(peek());
+                if (n2 == 'L' || n2 == 'R') {
+                    ++i_;
+                    it.op = n2 == 'L' ? Op::tab_left : Op::tab_right;
+                } else {
+                    it.op = Op::tab;
+                }
+                skip_blanks();
+                if (has_num || !isdigit(peek())) return Item::bad;
+                it.rep = number();
+                if (it.rep < 0 || (it.op == Op::tab && it.rep == 0)) return Item::bad;
+                return Item::one;
+            }
+            case '/':
+                it.op = Op::slash;
+                it.rep = has_num ? num : 1;
+                return it.rep <= 0 ? Item::bad : Item::one;
+            case 'P':
+                if (!has_num) return Item::bad;
+                it.op = Op::scale;
+                it.rep = num;
+                return Item::one;
+            case 'B': {
+                char n2 = up(peek());
+                if (has_num || (n2 != 'N' && n2 != 'Z')) return Item::bad;
+                ++i_;
+                it.op = n2 == 'N' ? Op::bn : Op::bz;
+                return Item::one;
+            }
+            case ':':
+                if (has_num) return Item::bad;
+                it.op = Op::colon;
+                return Item::one;
+            case 'S': {
+                char n2 = up(peek());
+                if (has_num) return Item::bad;
+                if (n2 == 'P' || n2 == 'S') ++i_;
+                return Item::none;
+            }
+            default:
+                return Item::bad;
+        }
+    }
+
+    // Where reversion resumes; a format must give at least one value per
+    // pass, or reading would never end.
+    static bool finish(Format& f, int last_top_group) {
         f.revert = last_top_group >= 0 ? last_top_group : 0;
-        // Reading must get at least one value per pass, or it would never end.
         bool data = false;
         for (int k = f.revert; k < f.n; ++k)
             if (f.items[k].op == Op::real || f.items[k].op == Op::integer) data = true;
         return data;
     }
 
-private:
     static bool isdigit(char c) { return c >= '0' && c <= '9'; }
     char peek() const { return i_ < n_ ? s_[i_] : 0; }
     void skip_blanks() {

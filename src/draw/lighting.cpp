@@ -174,17 +174,11 @@ float vertex_clarity(const SceneState& st, const Surface& sf) {
     }
 }
 
-}  // namespace
-
-void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, Shade& out) {
+// The surface's colour turned to face the viewer: a surface facing away is
+// shaded as if it faced the viewer, in its material's back-face colour
+// where it has one.  nh gets the unit normal.
+void orient(const SceneState& st, const Surface& sf, int flag, float col[3], float nh[3]) {
     const Store& s = st.store;
-    const SceneHeader& sc = st.header;
-    const int n = sf.n, flag = s.flag[n];
-
-    float col[3];
-    surface_colour(st, sf, col);
-
-    // Orientation: a surface facing away is shaded as if it faced the viewer.
     float N[3] = {sf.N[0], sf.N[1], sf.N[2]};
     if (N[2] <= 0) {
         N[0] = -N[0];
@@ -197,91 +191,118 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
         }
     }
     for (int k = 0; k < 3; ++k) col[k] = held(col[k]);
-    float nh[3] = {0, 0, 1};  // a normal without length faces the viewer
+    nh[0] = nh[1] = 0;
+    nh[2] = 1;  // a normal without length faces the viewer
     const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
     if (len > 0 && len <= 3.4e38f)
         for (int k = 0; k < 3; ++k) nh[k] = N[k] / len;
-    const float nz = nh[2];
+}
 
-    // Straight-on light from the viewer and the principal light.
-    float d1 = nz * sc.strait * sc.diffuse;
-    const float s1 = 2 * nz * nz - 1;
-    float spec1 = s1 >= sc.phongcut && sc.iphong != 0 ? ipow(s1, sc.iphong) * sc.strait * sc.speclr : 0.0f;
-    const float cl = sc.source[0] * nh[0] + sc.source[1] * nh[1] + sc.source[2] * nh[2];
+// Diffuse and highlight terms of the straight-on light (1) and the
+// principal light (2), with the cosines the highlights were taken from.
+struct Terms {
+    float d1, spec1, s1;
     float d2 = 0, spec2 = 0, s2 = 0;
-    if (cl > 0) {
-        d2 = cl * sc.srcshare * sc.diffuse;
-        s2 = 2 * cl * nz - sc.source[2];
-        spec2 = s2 >= sc.phongcut && sc.iphong != 0 ? ipow(s2, sc.iphong) * sc.srcshare * sc.speclr : 0.0f;
+    float cl;  // cosine between the normal and the light
+};
+
+Terms header_light(const SceneHeader& sc, const float nh[3], const float col[3]) {
+    const float nz = nh[2];
+    Terms t;
+    t.d1 = nz * sc.strait * sc.diffuse;
+    t.s1 = 2 * nz * nz - 1;
+    t.spec1 = t.s1 >= sc.phongcut && sc.iphong != 0 ? ipow(t.s1, sc.iphong) * sc.strait * sc.speclr : 0.0f;
+    t.cl = sc.source[0] * nh[0] + sc.source[1] * nh[1] + sc.source[2] * nh[2];
+    if (t.cl > 0) {
+        t.d2 = t.cl * sc.srcshare * sc.diffuse;
+        t.s2 = 2 * t.cl * nz - sc.source[2];
+        t.spec2 = t.s2 >= sc.phongcut && sc.iphong != 0 ? ipow(t.s2, sc.iphong) * sc.srcshare * sc.speclr : 0.0f;
     }
     // Highlights as bright as the surface.
     const float luma = std::max(0.0f, 0.299f * col[0] + 0.587f * col[1] + 0.114f * col[2]);
     const float kb = 0.8f * std::sqrt(luma) + 0.2f;
-    spec1 = kb * spec1;
-    spec2 = kb * spec2;
+    t.spec1 = kb * t.spec1;
+    t.spec2 = kb * t.spec2;
+    return t;
+}
 
-    // Materials and transparency.
+// What the object's material sets: highlight colour, power and share
+// (the back face's for an inner surface), and clarity.
+struct Look {
     float spc[3] = {1, 1, 1};
     float clarity = 0;
     int mphong = 0;
     float mspec = 0;
-    if (flag & INMAT) {
-        const int M = material_record(st, flag);
-        const CMaterial md(s.det(M));
-        if ((s.flag[M] & INSIDE) && (flag & INSIDE)) {
-            mphong = trunc_int(md.back_phong());
-            mspec = md.back_spec();
-        } else {
-            mphong = trunc_int(md.phong());
-            mspec = md.spec();
-        }
-        for (int k = 0; k < 3; ++k) spc[k] = held(md.spec_rgb()[k] < 0 ? col[k] : md.spec_rgb()[k]);
-        clarity = md.clarity();
-    }
-    if (flag & VTRANSP) clarity = vertex_clarity(st, sf);
-    float o = 1;
-    if (sf.layer < 2 && clarity != 0) {
-        const float c = std::cos(PI * clarity * nz);
-        o = 0.25f * ((1 + c) * (1 + c));  // clearest where the surface faces the viewer
-    }
-    if (flag & INMAT) {
-        const float share = 1 - mspec - sc.ambien;
-        if (sc.diffuse != 0) {
-            d1 = d1 * share / sc.diffuse;
-            d2 = d2 * share / sc.diffuse;
-        } else {
-            // No header diffuse share to rescale: the same terms, undivided.
-            d1 = nz * sc.strait * share;
-            d2 = cl > 0 ? cl * sc.srcshare * share : 0.0f;
-        }
-        spec1 = s1 >= sc.phongcut ? ipow(s1, mphong) * sc.strait * mspec : 0.0f;
-        spec2 = s2 >= sc.phongcut && cl > 0 ? ipow(s2, mphong) * sc.srcshare * mspec : 0.0f;
-        if (flag & INSIDE) {
-            spec1 = (1 - mspec) * spec1;
-            spec2 = (1 - mspec) * spec2;
-        }
-    }
+};
 
-    for (int k = 0; k < 3; ++k) {
-        const float A = o * col[k];
-        out.shad[k] = (d1 + sc.ambien) * A + spec1 * spc[k];
-        out.lit[k] = out.shad[k] + d2 * A + spec2 * spc[k];
+Look material_look(const SceneState& st, int flag, const float col[3]) {
+    const Store& s = st.store;
+    Look m;
+    if (!(flag & INMAT)) return m;
+    const int M = material_record(st, flag);
+    const CMaterial md(s.det(M));
+    if ((s.flag[M] & INSIDE) && (flag & INSIDE)) {
+        m.mphong = trunc_int(md.back_phong());
+        m.mspec = md.back_spec();
+    } else {
+        m.mphong = trunc_int(md.phong());
+        m.mspec = md.spec();
     }
-    out.o = o;
+    for (int k = 0; k < 3; ++k) m.spc[k] = held(md.spec_rgb()[k] < 0 ? col[k] : md.spec_rgb()[k]);
+    m.clarity = md.clarity();
+    return m;
+}
 
-    // Glow lights: never shadowed, highlights not tinted.
+// A material's own shares replace the header's: the diffuse terms are
+// rescaled to what the highlight share leaves, the highlights retaken
+// with the material's power.
+void material_light(const SceneHeader& sc, int flag, const Look& m, float nz, Terms& t) {
+    const float share = 1 - m.mspec - sc.ambien;
+    if (sc.diffuse != 0) {
+        t.d1 = t.d1 * share / sc.diffuse;
+        t.d2 = t.d2 * share / sc.diffuse;
+    } else {
+        // No header diffuse share to rescale: the same terms, undivided.
+        t.d1 = nz * sc.strait * share;
+        t.d2 = t.cl > 0 ? t.cl * sc.srcshare * share : 0.0f;
+    }
+    t.spec1 = t.s1 >= sc.phongcut ? ipow(t.s1, m.mphong) * sc.strait * m.mspec : 0.0f;
+    t.spec2 = t.s2 >= sc.phongcut && t.cl > 0 ? ipow(t.s2, m.mphong) * sc.srcshare * m.mspec : 0.0f;
+    if (flag & INSIDE) {
+        t.spec1 = (1 - m.mspec) * t.spec1;
+        t.spec2 = (1 - m.mspec) * t.spec2;
+    }
+}
+
+// The weight of a glow light at q = distance / radius.
+float falloff(int kind, float q) {
+    switch (kind) {
+        case 3:
+            return std::max(0.0f, 1 - q);
+        case 2:
+            return 1 / (1 + q);
+        case 1:
+            return 1 / ((1 + q) * (1 + q));
+        default:
+            return std::min(1.0f, 1 / (q * q));
+    }
+}
+
+// Glow lights: never shadowed, highlights not tinted; they take the share
+// of the strongest glow from the other lights.
+void add_glows(const SceneState& st, const Surface& sf, float xp, float yp, const float nh[3], const float col[3],
+               Shade& out) {
+    const SceneHeader& sc = st.header;
     const int nglow = st.counters.nglow;
-    if (nglow <= 0) {
-        settle(out);
-        return;
-    }
+    if (nglow <= 0) return;
+    const float nz = nh[2], o = out.o;
     const float keep = 1 - st.mat.glowmax;
     for (int k = 0; k < 3; ++k) {
         out.shad[k] *= keep;
         out.lit[k] *= keep;
     }
     for (int g = 1; g <= nglow && g <= MAXGLOW; ++g) {
-        const CGlow gl(s.det(st.mat.glowobj[g]));
+        const CGlow gl(st.store.det(st.mat.glowobj[g]));
         const float vx = gl.x() - xp, vy = gl.y() - yp, vz = gl.z() - sf.zp;
         const float dist = std::sqrt(vx * vx + vy * vy + vz * vz);
         // A glow on the point itself has no direction; one too far away to
@@ -303,28 +324,44 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
         // with distance.
         const float R = std::fabs(gl.radius());
         if (!(R > 0)) continue;
-        const float q = dist / R;
-        float w;
-        switch (trunc_int(gl.falloff())) {
-            case 3:
-                w = std::max(0.0f, 1 - q);
-                break;
-            case 2:
-                w = 1 / (1 + q);
-                break;
-            case 1:
-                w = 1 / ((1 + q) * (1 + q));
-                break;
-            default:
-                w = std::min(1.0f, 1 / (q * q));
-                break;
-        }
+        const float w = falloff(trunc_int(gl.falloff()), dist / R);
         for (int k = 0; k < 3; ++k) {
             const float add = (o * col[k] * gd + gs) * w * gl.rgb()[k];
             out.shad[k] += add;
             out.lit[k] += add;
         }
     }
+}
+
+}  // namespace
+
+void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, Shade& out) {
+    const SceneHeader& sc = st.header;
+    const int flag = st.store.flag[sf.n];
+
+    float col[3], nh[3];
+    surface_colour(st, sf, col);
+    orient(st, sf, flag, col, nh);
+    const float nz = nh[2];
+    Terms t = header_light(sc, nh, col);
+
+    // Materials and transparency.
+    const Look m = material_look(st, flag, col);
+    const float clarity = (flag & VTRANSP) ? vertex_clarity(st, sf) : m.clarity;
+    float o = 1;
+    if (sf.layer < 2 && clarity != 0) {
+        const float c = std::cos(PI * clarity * nz);
+        o = 0.25f * ((1 + c) * (1 + c));  // clearest where the surface faces the viewer
+    }
+    if (flag & INMAT) material_light(sc, flag, m, nz, t);
+
+    for (int k = 0; k < 3; ++k) {
+        const float A = o * col[k];
+        out.shad[k] = (t.d1 + sc.ambien) * A + t.spec1 * m.spc[k];
+        out.lit[k] = out.shad[k] + t.d2 * A + t.spec2 * m.spc[k];
+    }
+    out.o = o;
+    add_glows(st, sf, xp, yp, nh, col, out);
     settle(out);
 }
 

@@ -2,6 +2,7 @@
 // capacity is checked before anything of the new object is written.
 #include "input/store_ops.h"
 
+#include "input/handlers.h"
 #include "scene/scene_state.h"
 
 namespace qv {
@@ -36,6 +37,12 @@ void material_step(SceneState& st, int n, float rgb[3]) {
     if (m.matcut) f |= MATCLIP;
     if (m.matsolid)
         for (int c = 0; c < 3; ++c) rgb[c] = m.solidrgb[c];
+}
+
+void take_colour(SceneState& st, int n, const float* c, const char* msg, float rgb[3]) {
+    if (msg) chkrgb(st, c[0], c[1], c[2], msg);
+    for (int k = 0; k < 3; ++k) rgb[k] = c[k];
+    material_step(st, n, rgb);
 }
 
 void commit(SceneState& st, Kind t) {

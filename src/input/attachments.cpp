@@ -32,11 +32,10 @@ bool parent_clipped(SceneState& st) {
 
 void plane(SceneState& st, const float* v) {
     const int n = st.store.nobj;
-    chkrgb(st, v[9], v[10], v[11], "invalid triangle color");
-    float rgb[3] = {v[9], v[10], v[11]};
-    material_step(st, n, rgb);
+    float rgb[3];
+    take_colour(st, n, v + 9, "invalid triangle color", rgb);
     ImagePoint p[3];
-    for (int k = 0; k < 3; ++k) p[k] = image_point(st, v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+    three_points(st, v, p);
     st.mat.lastclip = 0;
 
     const Plane d(st.store.det(n));

@@ -41,6 +41,10 @@ ImagePoint image_point(SceneState& st, float x, float y, float z, bool book) {
     return ip;
 }
 
+void three_points(SceneState& st, const float* v, ImagePoint p[3]) {
+    for (int k = 0; k < 3; ++k) p[k] = image_point(st, v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+}
+
 float image_radius(const SceneState& st, float r, float p) {
     const Matrices& m = st.matrices;
     if (st.limits.isolation == 0) r = r / m.tmat(4, 4);

@@ -19,6 +19,9 @@ struct ImagePoint {
 // image depth into zlo/zhi; glow lights are transformed without either.
 ImagePoint image_point(SceneState& st, float x, float y, float z, bool book = true);
 
+// The three points of a triangle or plane record (nine values).
+void three_points(SceneState& st, const float* v, ImagePoint p[3]);
+
 // A point in view coordinates projected into image space.
 ImagePoint project(const Matrices& m, float x, float y, float z);
 

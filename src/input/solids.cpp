@@ -64,15 +64,26 @@ void rejected(SceneState& st) {
     st.mat.lastclip = 1;
 }
 
+// A stored solid's entries committed and counted into the tiles its extent
+// reaches, in the image and (with shadows) in the light's view.
+void count_solid(SceneState& st, Kind k, int n) {
+    commit(st, k);
+    Extent e;
+    solid_extent(k, st.store.det(n), e);
+    census(st.raster, st.lists, e);
+    if (!st.header.shadow) return;
+    solid_extent(k, st.store.sdt(n), e);
+    shadow_census(st.raster, st.lists, e);
+}
+
 }  // namespace
 
 void triangle(SceneState& st, const float* v) {
     const int n = st.store.nobj;
-    chkrgb(st, v[9], v[10], v[11], "invalid triangle color");
-    float rgb[3] = {v[9], v[10], v[11]};
-    material_step(st, n, rgb);
+    float rgb[3];
+    take_colour(st, n, v + 9, "invalid triangle color", rgb);
     ImagePoint p[3];
-    for (int k = 0; k < 3; ++k) p[k] = image_point(st, v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+    three_points(st, v, p);
 
     const float zmin = min2(min2(p[0].Z, p[1].Z), p[2].Z);
     const float zmax = max2(max2(p[0].Z, p[1].Z), p[2].Z);
@@ -96,26 +107,19 @@ void triangle(SceneState& st, const float* v) {
     }
     plane_of(d);
     for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
-    commit(st, Kind::triangle);
-    Extent e;
-    solid_extent(Kind::triangle, d.vertices(), e);
-    census(st.raster, st.lists, e);
-
     if (st.header.shadow) {
         const Triangle s(st.store.sdt(n));
         for (int k = 0; k < 3; ++k) shadow_point(st, p[k], s.vertex(k)[0], s.vertex(k)[1], s.vertex(k)[2]);
         plane_of(s);
-        solid_extent(Kind::triangle, s.vertices(), e);
-        shadow_census(st.raster, st.lists, e);
     }
+    count_solid(st, Kind::triangle, n);
 }
 
 void sphere(SceneState& st, const float* v) {
     for (bool copy = false;; copy = true) {
         const int n = st.store.nobj;
-        chkrgb(st, v[4], v[5], v[6], "invalid sphere color");
-        float rgb[3] = {v[4], v[5], v[6]};
-        material_step(st, n, rgb);
+        float rgb[3];
+        take_colour(st, n, v + 4, "invalid sphere color", rgb);
         const ImagePoint p = image_point(st, v[0], v[1], v[2]);
         const float R = image_radius(st, v[3], p.p);
         if (p.Z > st.limits.frontclip || p.Z < st.limits.backclip) {
@@ -130,19 +134,13 @@ void sphere(SceneState& st, const float* v) {
         d.z() = p.Z;
         d.r() = R;
         for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
-        commit(st, Kind::sphere);
-        st.counters.nsphere += 1;
-        Extent e;
-        solid_extent(Kind::sphere, d.centre(), e);
-        census(st.raster, st.lists, e);
-
         if (st.header.shadow) {
             const Sphere s(st.store.sdt(n));
             shadow_point(st, p, s.x(), s.y(), s.z());
             s.r() = R;
-            solid_extent(Kind::sphere, s.centre(), e);
-            shadow_census(st.raster, st.lists, e);
         }
+        st.counters.nsphere += 1;
+        count_solid(st, Kind::sphere, n);
 
         // The far side of a transparent sphere whose material asks for it.
         const int f = st.store.flag[n];
@@ -164,8 +162,8 @@ void cylinder(SceneState& st, const float* v, bool flatend) {
             sphere(st, s);
             return;
         }
-        float rgb[3] = {v[8], v[9], v[10]};
-        material_step(st, n, rgb);
+        float rgb[3];
+        take_colour(st, n, v + 8, nullptr, rgb);
         const ImagePoint p1 = image_point(st, v[0], v[1], v[2]);
         const float R1 = image_radius(st, v[3], p1.p);
         const ImagePoint p2 = image_point(st, v[4], v[5], v[6]);
@@ -182,21 +180,15 @@ void cylinder(SceneState& st, const float* v, bool flatend) {
         put_point(d.end2(), p2);
         d.r2() = R2;
         for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
-        commit(st, Kind::cylinder);
-        st.counters.ncylind += 1;
-        Extent e;
-        solid_extent(Kind::cylinder, d.end1(), e);
-        census(st.raster, st.lists, e);
-
         if (st.header.shadow) {
             const Cylinder s(st.store.sdt(n));
             shadow_point(st, p1, s.end1()[0], s.end1()[1], s.end1()[2]);
             s.r1() = R1;
             shadow_point(st, p2, s.end2()[0], s.end2()[1], s.end2()[2]);
             s.r2() = R2;
-            solid_extent(Kind::cylinder, s.end1(), e);
-            shadow_census(st.raster, st.lists, e);
         }
+        st.counters.ncylind += 1;
+        count_solid(st, Kind::cylinder, n);
 
         // The far side of a transparent flat-ended cylinder.
         const int f = st.store.flag[n];

@@ -17,6 +17,10 @@ int allocate(SceneState& st, Kind t, int flag0 = 0);
 // Applies the open material to object n; the SOLID colour replaces rgb.
 void material_step(SceneState& st, int n, float rgb[3]);
 
+// The colour c of object n's record, checked (unless msg is null: the
+// check came first) and then through the material step, into rgb.
+void take_colour(SceneState& st, int n, const float* c, const char* msg, float rgb[3]);
+
 // The newest object keeps its entries.
 void commit(SceneState& st, Kind t);
 

@@ -31,6 +31,8 @@ struct HeaderCheck {
     const char* message;
 };
 
+void PrintTo(const HeaderCheck& c, std::ostream* os) { *os << c.message; }
+
 class HeaderChecks : public ::testing::TestWithParam<HeaderCheck> {};
 
 TEST_P(HeaderChecks, StopWithTheirMessage) {

@@ -34,6 +34,8 @@ struct Stop {
     const char* message;
 };
 
+void PrintTo(const Stop& c, std::ostream* os) { *os << c.message; }
+
 class RecordStops : public ::testing::TestWithParam<Stop> {};
 
 }  // namespace
