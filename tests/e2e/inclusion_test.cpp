@@ -242,7 +242,7 @@ TEST(Inclusion, NothingDecompressedStaysWhenTheRunIsKilled) {
         run.scene = Header().str() + "@bomb.gz\n" + sphere;
         run.files = {{"bomb.gz", packed}};
         run.env = {{"TMPDIR", td.path}};
-        run.args = {"-o", "pic.jpg"};
+        if (sig == SIGTERM) run.args = {"-o", "pic.jpg"};
         Result r = run_qvdraw(run, sig, 0.5);
         EXPECT_EQ(r.status, 128 + sig) << r.err;
         EXPECT_TRUE(std::filesystem::is_empty(td.path)) << sig;
