@@ -29,10 +29,10 @@ bool make_tile_pool(TilePool& pool, int nthreads, int nty);
 
 // Draws every tile of the ntx x nty grid.  With one worker, or when no
 // worker thread can be started, everything runs on the calling thread; with
-// fewer workers started than asked for, those draw every tile.  A DrawFault of one tile ends the drawing after
-// the strips of the rows before it were passed on, as when tiles are drawn
-// one after the other; it is rethrown on the calling thread.  progress(row)
-// is called after each strip.
+// fewer workers started than asked for, those draw every tile.  A DrawFault
+// of one tile ends the drawing after the strips of the rows before it were
+// passed on, as when tiles are drawn one after the other; it is rethrown on
+// the calling thread.  progress(row) is called after each strip.
 void draw_tiles(TilePool& pool, int ntx, int nty, const DrawOneTile& draw, const PassStrip& pass,
                 const std::function<void(int)>& progress);
 

@@ -54,6 +54,7 @@ Unzipper::~Unzipper() { finish(); }
 bool Unzipper::start(const std::string& name, Unzip& budget) {
     finish();
     ended_ = cut_ = false;
+    failure_ = 0;
     messages_.clear();
     budget_ = &budget;
     int out[2], msg[2];
@@ -118,7 +119,7 @@ void Unzipper::drain_messages() {
 }
 
 size_t Unzipper::read(char* buf, size_t n) {
-    if (out_ < 0 || ended_ || cut_ || n == 0) return 0;
+    if (out_ < 0 || ended_ || cut_ || failure_ || n == 0) return 0;
     const int64_t room = budget_->limit - budget_->used;
     // One byte past the budget tells a cut output from one that ends there.
     const size_t want = room < static_cast<int64_t>(n) ? static_cast<size_t>(room < 0 ? 0 : room) + 1 : n;
@@ -128,14 +129,18 @@ size_t Unzipper::read(char* buf, size_t n) {
         pollfd p[2] = {{out_, POLLIN, 0}, {msg_, POLLIN, 0}};
         if (poll(p, msg_ >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
-            ended_ = true;
+            failure_ = errno;
             return 0;
         }
         if (msg_ >= 0 && p[1].revents) drain_messages();
         if (!p[0].revents) continue;
         const ssize_t k = ::read(out_, buf, want);
         if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (k <= 0) {
+        if (k < 0) {
+            failure_ = errno;
+            return 0;
+        }
+        if (k == 0) {
             ended_ = true;
             return 0;
         }

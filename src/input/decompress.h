@@ -38,6 +38,8 @@ public:
     size_t read(char* buf, size_t n);
     // The output was cut at the budget.
     bool cut() const { return cut_; }
+    // The cause when reading the output failed (0: it did not).
+    int failure() const { return failure_; }
     // Ends the decompressor: waits for it when its output was read to the
     // end, else stops it.  Returns what it wrote on its standard error in
     // the first case (at most a few kilobytes), nothing in the second.
@@ -51,6 +53,7 @@ private:
     Unzip* budget_ = nullptr;
     bool ended_ = false;  // the output was read to its end
     bool cut_ = false;
+    int failure_ = 0;
     std::string messages_;
 };
 

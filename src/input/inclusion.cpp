@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "driver/run_state.h"
@@ -127,6 +128,11 @@ bool end_of_file(RunState& st) {
         const std::string said = u->finish();
         if (!said.empty()) st.err.put(said.back() == '\n' ? said : said + "\n");
         if (u->cut()) unzip_cut(st, f.name());
+        // Data that ends where reading failed is never taken as the whole.
+        if (u->failure()) {
+            fixed_line(st.err, " >> Cannot read file " + f.name() + ": " + std::strerror(u->failure()));
+            stop_run(-1);
+        }
     }
     if (st.asscom.verbose) FreeLine(st.err).text(" - closing indirect input file");
     f.close();
