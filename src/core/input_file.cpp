@@ -1,4 +1,5 @@
-// Buffered character input over a descriptor or a memory block.
+// Buffered character input over a descriptor, a decompressor's pipe or a
+// memory block.
 #include "core/input_file.h"
 
 #include <cerrno>
@@ -28,6 +29,16 @@ bool InputFile::open_path(const std::string& path) {
     return true;
 }
 
+bool InputFile::open_compressed(const std::string& name, Unzip& budget) {
+    close();
+    std::unique_ptr<Unzipper> u(new Unzipper());
+    if (!u->start(name, budget)) return false;
+    attach_fd(-1, name);
+    kind_ = Kind::unzip;
+    unz_ = std::move(u);
+    return true;
+}
+
 void InputFile::attach_fd(int fd, const std::string& name) {
     close();
     if (!buf_) buf_ = static_cast<char*>(std::malloc(BUFSZ));
@@ -40,6 +51,14 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     line_ = 1;
     text_line_ = 0;
     name_ = name;
+}
+
+bool InputFile::identity(dev_t& dev, ino_t& ino) const {
+    struct stat sb;
+    if (kind_ != Kind::fd || fstat(fd_, &sb) != 0) return false;
+    dev = sb.st_dev;
+    ino = sb.st_ino;
+    return true;
 }
 
 void InputFile::attach_memory(const char* data, size_t n, const std::string& name) {
@@ -56,6 +75,7 @@ void InputFile::attach_memory(const char* data, size_t n, const std::string& nam
 
 void InputFile::close() {
     if (kind_ == Kind::fd && owns_fd_) ::close(fd_);
+    unz_.reset();
     kind_ = Kind::none;
     fd_ = -1;
     owns_fd_ = false;
@@ -68,7 +88,18 @@ void InputFile::close() {
 }
 
 bool InputFile::fill() {
-    if (kind_ != Kind::fd || eof_ || !buf_) return false;
+    if ((kind_ != Kind::fd && kind_ != Kind::unzip) || eof_ || !buf_) return false;
+    if (kind_ == Kind::unzip) {
+        const size_t k = unz_->read(buf_, BUFSZ);
+        if (k == 0) {
+            eof_ = true;
+            return false;
+        }
+        data_ = buf_;
+        pos_ = 0;
+        len_ = k;
+        return true;
+    }
     for (;;) {
         ssize_t k = ::read(fd_, buf_, BUFSZ);
         if (k > 0) {

@@ -7,10 +7,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -129,20 +132,43 @@ void worker(Shared& sh, int id, const DrawOneTile& draw) {
 
 int strip_slots(int nthreads, int nty) { return nthreads <= 1 ? 1 : std::min(nty, nthreads + 2); }
 
+namespace {
+
+void draw_serially(int ntx, int nty, const DrawOneTile& draw, const PassStrip& pass,
+                   const std::function<void(int)>& progress) {
+    for (int iy = 1; iy <= nty; ++iy) {
+        for (int ix = 1; ix <= ntx; ++ix) draw(0, 0, ix, iy);
+        pass(0, iy);
+        progress(iy);
+    }
+}
+
+}  // namespace
+
 void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const PassStrip& pass,
-                const std::function<void(int)>& progress) {
+                const std::function<void(int)>& progress, int startable) {
     if (nthreads <= 1) {
-        for (int iy = 1; iy <= nty; ++iy) {
-            for (int ix = 1; ix <= ntx; ++ix) draw(0, 0, ix, iy);
-            pass(0, iy);
-            progress(iy);
-        }
+        draw_serially(ntx, nty, draw, pass, progress);
         return;
     }
     Shared sh(ntx, nty, strip_slots(nthreads, nty));
     std::vector<std::thread> threads;
     Joiner join{sh, threads};
-    for (int k = 0; k < nthreads; ++k) threads.emplace_back(worker, std::ref(sh), k, std::cref(draw));
+    // Under a limit on processes or memory some workers may not start: the
+    // ones that did draw everything, and the picture is the same.
+    try {
+        threads.reserve(static_cast<size_t>(nthreads));
+        for (int k = 0; k < nthreads; ++k) {
+            if (startable >= 0 && k >= startable) throw std::system_error(EAGAIN, std::generic_category());
+            threads.emplace_back(worker, std::ref(sh), k, std::cref(draw));
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (threads.empty()) {
+        draw_serially(ntx, nty, draw, pass, progress);
+        return;
+    }
     for (int row = 0; row < nty; ++row) {
         if (!sh.wait_row(row)) break;
         pass(row % sh.nslots(), row + 1);

@@ -26,9 +26,11 @@ int strip_slots(int nthreads, int nty);
 
 // Draws every tile of the ntx x nty grid with nthreads workers and
 // strip_slots(nthreads, nty) slots.  With one worker everything runs on
-// the calling thread.  progress(row) is called after each strip.
+// the calling thread; workers that cannot be started leave their share to
+// the ones that did (startable >= 0 lets only that many start, for tests).
+// progress(row) is called after each strip.
 void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const PassStrip& pass,
-                const std::function<void(int)>& progress);
+                const std::function<void(int)>& progress, int startable = -1);
 
 // Worker threads to use: the requested number, else the processors this
 // process may run on.

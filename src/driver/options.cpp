@@ -1,5 +1,7 @@
 // The options phase: FONTSCALE, the command-line switches with their prefix
-// matching, the label file, and the words left for the image writer.
+// matching, the label file, the picture file, and the words left for the
+// image writer.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "driver/run_state.h"
 #include "driver/usage.h"
 #include "input/header.h"
+#include "input/inclusion.h"
 
 namespace qv {
 
@@ -41,7 +44,13 @@ bool read_int(const char* text, size_t len, int32_t& v) { return read_value(text
 
 bool read_int16(const char* text, size_t len, int16_t& v) { return read_value(text, len, v, FreeTarget::i16); }
 
-bool read_real(const char* text, size_t len, float& v) { return read_value(text, len, v, FreeTarget::r); }
+// A value beyond single precision (1e39 becomes infinity) is no value.
+bool read_real(const char* text, size_t len, float& v) {
+    float got = 0;
+    if (!read_value(text, len, got, FreeTarget::r) || !std::isfinite(got)) return false;
+    v = got;
+    return true;
+}
 
 // "-size WxH": false when the word cannot be read (it is then examined on
 // its own); a width read before a failed height is kept.  A side of 0 is
@@ -75,7 +84,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.jpegqual = 95;
     o.wantlabels = 0;
     o.nthreads = 0;
-    pad(o.labelfile, "label3d.ps");
+    o.labelfile = "label3d.ps";
+    o.outfile.clear();
 
     const char* fs = getenv_of(st.input.env, "FONTSCALE");
     std::string fstext = fs ? fs : "";
@@ -109,8 +119,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             }
         } else if (matches(w, "-label")) {
             o.wantlabels = 1;
-            if (has_next && next[0] != '-') {
-                std::memcpy(o.labelfile, next, W);
+            if (has_next && !words[k + 1].empty() && words[k + 1][0] != '-') {
+                o.labelfile = words[k + 1];  // the name whole, as given
                 ++k;
             }
         } else if (matches(w, "-fontscale")) {
@@ -125,6 +135,9 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
                 o.nthreads = t;
                 ++k;
             }
+        } else if (matches(w, "-o") && has_next && !words[k + 1].empty()) {
+            o.outfile = words[k + 1];  // the name whole, as given
+            ++k;
         } else if (nleft < 4) {
             std::memcpy(left[nleft++], w, W);
         } else {
@@ -136,6 +149,10 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     refuse_terminal_output(st);
     if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
+    if (!o.outfile.empty()) st.writer.to_file(o.outfile);
+    st.input.label_file = st.labels.file;
+    st.input.picture_file = st.writer.file();
+    check_scene_file(st, st.input, st.input.stack.files[0]);
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
     autotile(st, o.outwid, o.outhgt);
 }

@@ -1,6 +1,6 @@
 // The run driver: the phases in their fixed order, the banner, the opening
 // and closing of the image writer and the label file, and the one place
-// where a fatal stop becomes an exit status.
+// where a fatal stop or an allocation failure becomes an exit status.
 #include "driver/run.h"
 
 #include <unistd.h>
@@ -20,7 +20,7 @@
 namespace qv {
 
 void header_phase(RunState& st) {
-    read_raster_header(st, st.input.stack);
+    read_raster_header(st, st.input);
     Options& o = st.options;
     if (st.raster.scheme == 0) o.wflags = static_cast<int16_t>(o.wflags | WF_ALPHA);
     if (st.writer.open(o.outwid, o.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
@@ -135,20 +135,21 @@ int run(RunIO& io) {
         err.put(std::string(STDIN_TERMINAL) + "\n");
         return -1;
     }
-    std::unique_ptr<RunState> st(new (std::nothrow) RunState(out, err, io.env));
-    if (!st || !st->ok()) {
-        err.put("\nMemory allocation error\n");
-        return -1;
-    }
-    st->writer.set_tap(io.tap);
+    int status = 0;
     try {
+        std::unique_ptr<RunState> st(new RunState(out, err, io.env));
+        if (!st->ok()) throw std::bad_alloc();
+        st->writer.set_tap(io.tap);
         phases(*st, io);
     } catch (const Stop& s) {
-        out.flush();
-        return s.status;
+        status = s.status;
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out, the run ends with the one message.
+        err.put("\nMemory allocation error\n");
+        status = -1;
     }
     out.flush();
-    return 0;
+    return status;
 }
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include "input/header.h"
 
 #include "core/field_reading.h"
+#include "input/inclusion.h"
 #include "input/scene_input.h"
 #include "scene/scene_state.h"
 
@@ -63,7 +64,8 @@ std::string inclusion_name(const char* line) {
     return trimmed(line + b, e - b);
 }
 
-void read_title(SceneState& st, InputStack& in) {
+void read_title(SceneState& st, SceneInput& input) {
+    InputStack& in = input.stack;
     char line[80];
     bool pending = false;  // line holds the first line of a file just opened
     for (;;) {
@@ -91,6 +93,7 @@ void read_title(SceneState& st, InputStack& in) {
         }
         ++in.level;
         fixed_line(st.err, "  + Opening input file " + name);
+        check_scene_file(st, input, nf);
         if (line_read(nf, line, 80) != ReadStatus::ok) {
             fixed_line(st.err, " >> Cannot open or read file " + shown);
             stop_run(-1);
@@ -395,8 +398,9 @@ void read_formats(SceneState& st, InputStack& in) {
 
 }  // namespace
 
-void read_raster_header(SceneState& st, InputStack& in) {
-    read_title(st, in);
+void read_raster_header(SceneState& st, SceneInput& input) {
+    InputStack& in = input.stack;
+    read_title(st, input);
     read_tiles(st, in);
     st.raster.scheme = read_int(st, in, "scene header (scheme)");
     derive_raster(st);

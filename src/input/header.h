@@ -9,9 +9,10 @@ namespace qv {
 
 struct SceneState;
 struct InputStack;
+struct SceneInput;
 
 // Title to the two raster-size lines; fills raster and the output size.
-void read_raster_header(SceneState& st, InputStack& in);
+void read_raster_header(SceneState& st, SceneInput& in);
 
 // Background to the formats; fills the header record and the matrices.
 void read_view_header(SceneState& st, InputStack& in);

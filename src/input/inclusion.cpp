@@ -1,13 +1,16 @@
 // Inclusion of scene files: the name on the "@" line, the plain, ".qvn" and
 // library lookups, compressed files through the decompressor, the nesting
-// limit, and the closing of an included file at its end.
+// limit, the closing of an included file at its end, and the refusal of a
+// scene file that an output of the run would replace.
 #include "input/inclusion.h"
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
-#include "input/decompress.h"
+#include "core/decompress.h"
+#include "core/replaced_file.h"
 #include "input/scene_input.h"
 #include "scene/scene_state.h"
 
@@ -44,22 +47,33 @@ std::string library_dir(const SceneInput& in) {
 
 void cannot_open(SceneState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
 
-// A directory, FIFO or device is no scene file, compressed or not (the
-// decompressor would wait forever on a FIFO).  A missing file is left to
-// the decompressor, whose failure leaves an empty temporary file.
-bool refused_compressed(const std::string& name) {
-    struct stat sb;
-    return stat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode);
-}
-
-// The decompressed file is kept as far as it got and read like one that
-// the decompressor left short.
+// The decompressed data ends at the budget, like the output of a
+// decompressor that failed there.
 void unzip_cut(SceneState& st, const SceneInput& in, const std::string& name) {
     fixed_line(st.err, " >> Decompression limit of " + std::to_string(in.unzip.limit) + " bytes reached, rest of " +
                            name + " ignored");
 }
 
 }  // namespace
+
+void check_scene_file(SceneState& st, const SceneInput& in, dev_t dev, ino_t ino) {
+    const ReplacedFile* lab = in.label_file;
+    if (lab && lab->was_target(dev, ino)) {
+        fixed_line(st.err, ">>> Label file " + lab->target() + " is a scene file being read");
+        stop_run(-1);
+    }
+    const ReplacedFile* pic = in.picture_file;
+    if (pic && pic->was_target(dev, ino)) {
+        fixed_line(st.err, ">>> Picture file " + pic->target() + " is a scene file being read");
+        stop_run(-1);
+    }
+}
+
+void check_scene_file(SceneState& st, const SceneInput& in, const InputFile& f) {
+    dev_t dev;
+    ino_t ino;
+    if (f.identity(dev, ino)) check_scene_file(st, in, dev, ino);
+}
 
 void include_file(SceneState& st, SceneInput& input, const char* line80) {
     std::string name = inclusion_name(line80);
@@ -70,22 +84,18 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
     InputFile& slot = in.level < MAXLEVEL ? in.files[in.level + 1] : spare;
     std::string shown = name;
 
+    struct stat packed;
+    bool packed_exists = false;
     if (ends_with(name, "Z") || ends_with(name, "gz")) {
-        std::string tmp;
-        UnzipResult u;
-        if (!refused_compressed(name))
-            u = decompress(name, getenv_of(input.env, "TMPDIR"), input.unzip.limit - input.unzip.used, tmp);
-        if (!u.started) {
+        // A directory, FIFO or device is no scene file, compressed or not
+        // (the decompressor would wait forever on a FIFO).  A missing file
+        // is left to the decompressor, whose output is then empty.
+        packed_exists = stat(name.c_str(), &packed) == 0;
+        if ((packed_exists && !S_ISREG(packed.st_mode)) || !slot.open_compressed(name, input.unzip)) {
             cannot_open(st, name);
             return;
         }
-        input.unzip.used += u.bytes;
-        if (st.options.verbose) FreeLine(st.err).text("Creating temporary file: ").text(tmp);
-        if (u.cut) unzip_cut(st, input, name);
-        if (!slot.open_path(tmp)) {
-            cannot_open(st, name);
-            return;
-        }
+        if (st.verbose()) FreeLine(st.err).text("Decompressing through a pipe: ").text(name);
     } else if (!slot.open_path(name)) {
         bool opened = false;
         if (!ends_with(name, ".qvn")) {
@@ -104,6 +114,10 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
         }
     }
     fixed_line(st.err, "  + Opening input file " + shown);
+    if (packed_exists)
+        check_scene_file(st, input, packed.st_dev, packed.st_ino);
+    else
+        check_scene_file(st, input, slot);
     assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
     ++in.level;
 }
@@ -111,8 +125,19 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
 bool end_of_file(SceneState& st, SceneInput& input) {
     InputStack& in = input.stack;
     if (in.level == 0) return true;
-    if (st.options.verbose) FreeLine(st.err).text(" - closing indirect input file");
-    in.files[in.level].close();
+    InputFile& f = in.files[in.level];
+    if (Unzipper* u = f.decompressor()) {
+        const std::string said = u->finish();
+        if (!said.empty()) st.err.put(said.back() == '\n' ? said : said + "\n");
+        if (u->cut()) unzip_cut(st, input, f.name());
+        // Data that ends where reading failed is never taken as the whole.
+        if (u->failure()) {
+            fixed_line(st.err, " >> Cannot read file " + f.name() + ": " + std::strerror(u->failure()));
+            stop_run(-1);
+        }
+    }
+    if (st.verbose()) FreeLine(st.err).text(" - closing indirect input file");
+    f.close();
     --in.level;
     return false;
 }

@@ -5,7 +5,7 @@
 
 #include "core/env.h"
 #include "core/input_file.h"
-#include "input/decompress.h"
+#include "core/decompress.h"
 
 namespace qv {
 
@@ -17,10 +17,15 @@ struct InputStack {
     InputFile& top() { return files[level]; }
 };
 
+class ReplacedFile;
+
 struct SceneInput {
     InputStack stack;
     Unzip unzip;
     EnvLookup env;
+    // The files this run writes, so that no scene file read is one of them.
+    const ReplacedFile* label_file = nullptr;
+    const ReplacedFile* picture_file = nullptr;
 };
 
 }  // namespace qv

@@ -13,6 +13,7 @@ namespace qv {
 
 class InputFile;
 class Sink;
+class ReplacedFile;
 struct Options;
 
 class LabelWriter : public LabelRecords {
@@ -25,19 +26,20 @@ public:
     void font_record(SceneState& st, InputFile& f) override;
     void label_record(SceneState& st, InputFile& f, bool use_material, const float rgb[3]) override;
 
-    int fd = -1;
-    std::unique_ptr<Sink> sink;  // the label file, while it is open
+    std::unique_ptr<Sink> sink;    // the label file, while it is open
+    ReplacedFile* file = nullptr;  // the sink, when it is the label file
     std::string name;
     int ialign = 0;          // 0 left, 1 centred, 2 right, 3 offset
     float psscale = 0;       // output pixels per view unit
     float fontsize = 10.0f;  // size of the latest font record
 };
 
-// Opens the label file named by the 64-character text (options phase).
-void lopen(LabelWriter& lw, Sink& err, const char* name64, float fontscale);
+// Opens the label file under a temporary name beside name (options phase).
+void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale);
 // Writes the prologue; may adjust bkgnd(1).
 void lsetup(LabelWriter& lw, const Options& o, float scale, float bkgnd[3], const char* title80);
-// Writes the trailer and closes the file; deletes it when nlabel is 0.
+// Writes the trailer and puts the file in place of its name; when nlabel
+// is 0 the name is removed instead (a link, never what it points to).
 void lclose(LabelWriter& lw, Sink& err, int nlabel);
 
 }  // namespace qv

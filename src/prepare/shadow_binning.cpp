@@ -4,6 +4,7 @@
 // mstop, mshort, mnttot and (again) ztemp and zindex.  The keys can be
 // sorted ahead on a thread of their own while the tile pass runs.
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 #include "core/worker_pool.h"
@@ -90,7 +91,16 @@ void binning(SceneState& st) {
         return;
     }
     ShadowOrder order;
-    std::thread ahead([&st, &order] { presort_shadow(st, order); });
+    std::thread ahead;
+    try {
+        ahead = std::thread([&st, &order] { presort_shadow(st, order); });
+    } catch (const std::exception&) {
+        // No thread to spare (a limit on processes or memory): one after
+        // the other.
+        tile_binning(st);
+        shadow_binning(st, nullptr);
+        return;
+    }
     try {
         tile_binning(st);
     } catch (...) {

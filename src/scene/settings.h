@@ -25,7 +25,7 @@ struct Options {
     int16_t jpegqual = 95;
     int wantlabels = 0;
     float fontscale = 3.0f;
-    char labelfile[64];   // blank padded
+    std::string labelfile = "label3d.ps";
     int nthreads = 0;     // drawing threads, 0 = every core the process may use
     std::string outfile;  // picture file, empty = standard output
 };

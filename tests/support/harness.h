@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,6 +28,7 @@ struct Run {
     std::vector<std::string> args;            // command-line words
     std::map<std::string, std::string> env;   // environment (PATH is always passed)
     std::map<std::string, std::string> files;  // files written into the working directory first
+    std::function<void()> in_child;            // run in the child before the program starts (limits)
 };
 
 // The working directory of one run, removed with the last result that
@@ -73,7 +76,8 @@ inline void spit(const std::string& path, const std::string& text) {
     f << text;
 }
 
-inline Result run_qvdraw(const Run& r) {
+// With a signal, the run is sent it after the given seconds.
+inline Result run_qvdraw(const Run& r, int signal_after = 0, double seconds = 0) {
     Result res;
     res.keep = std::make_shared<TempDir>();
     if (res.keep->path.empty()) return res;
@@ -89,6 +93,7 @@ inline Result run_qvdraw(const Run& r) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (r.in_child) r.in_child();
         std::vector<std::string> envs;
         const char* path = std::getenv("PATH");
         envs.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));
@@ -103,6 +108,10 @@ inline Result run_qvdraw(const Run& r) {
         argv.push_back(nullptr);
         execve(bin.c_str(), argv.data(), envp.data());
         _exit(127);
+    }
+    if (signal_after && pid > 0) {
+        usleep(static_cast<useconds_t>(seconds * 1e6));
+        kill(pid, signal_after);
     }
     int st = 0;
     waitpid(pid, &st, 0);
