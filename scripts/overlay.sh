@@ -69,7 +69,7 @@ gs -q -dSAFER -dBATCH -dNOPAUSE -dNOPROMPT -sDEVICE=png16m -r72 \
    -dDEVICEWIDTHPOINTS="$w" -dDEVICEHEIGHTPOINTS="$h" -dFIXEDMEDIA \
    --permit-file-read="$pic" --permit-file-read="$eps" \
    -sPicture="$pic" -sKind="$kind" -dW="$w" -dH="$h" -dNCOMP="$ncomp" \
-   -sLabels="$eps" -sOutputFile="$tmp" - <<'PS'
+   -sLabels="$eps" -sOutputFile="${tmp//%/%%}" - <<'PS'
 % Big-endian integer of the bytes of a string.
 /be { 0 exch { exch 256 mul add } forall } bind def
 
