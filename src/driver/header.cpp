@@ -10,6 +10,7 @@
 #include "driver/phases.h"
 #include "driver/run_state.h"
 #include "input/field_reading.h"
+#include "input/inclusion.h"
 
 namespace qv {
 
@@ -90,6 +91,7 @@ void read_title(RunState& st) {
         }
         ++in.level;
         fixed_line(st.err, "  + Opening input file " + name);
+        check_scene_file(st, nf);
         if (line_read(nf, line, 80) != ReadStatus::ok) {
             fixed_line(st.err, " >> Cannot open or read file " + shown);
             stop_run(-1);

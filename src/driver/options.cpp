@@ -1,5 +1,7 @@
 // The options phase: FONTSCALE, the command-line switches with their prefix
-// matching, the label file, and the words left for the image writer.
+// matching, the label file, the picture file, and the words left for the
+// image writer.
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -7,6 +9,7 @@
 #include "driver/phases.h"
 #include "driver/run_state.h"
 #include "input/field_reading.h"
+#include "input/inclusion.h"
 
 namespace qv {
 
@@ -32,9 +35,13 @@ bool read_int16(const char* text, size_t len, int16_t& v) {
     return free_read_text(text, len, &t, 1).ok();
 }
 
+// A value beyond single precision (1e39 becomes infinity) is no value.
 bool read_real(const char* text, size_t len, float& v) {
-    FreeTarget t = FreeTarget::r(v);
-    return free_read_text(text, len, &t, 1).ok();
+    float got = 0;
+    FreeTarget t = FreeTarget::r(got);
+    if (!free_read_text(text, len, &t, 1).ok() || !std::isfinite(got)) return false;
+    v = got;
+    return true;
 }
 
 // "-size WxH": false when the word cannot be read (it is then examined on
@@ -68,7 +75,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.jpegqual = 95;
     o.wantlabels = 0;
     o.nthreads = 0;
-    pad(o.labelfile, "label3d.ps");
+    o.labelfile = "label3d.ps";
+    const std::string* picfile = nullptr;
 
     const char* fs = st.env ? st.env("FONTSCALE") : nullptr;
     std::string fstext = fs ? fs : "";
@@ -102,8 +110,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             }
         } else if (matches(w, "-label")) {
             o.wantlabels = 1;
-            if (has_next && next[0] != '-') {
-                std::memcpy(o.labelfile, next, W);
+            if (has_next && !words[k + 1].empty() && words[k + 1][0] != '-') {
+                o.labelfile = words[k + 1];  // the name whole, as given
                 ++k;
             }
         } else if (matches(w, "-fontscale")) {
@@ -118,6 +126,9 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
                 o.nthreads = t;
                 ++k;
             }
+        } else if (matches(w, "-o") && has_next && !words[k + 1].empty()) {
+            picfile = &words[k + 1];
+            ++k;
         } else if (nleft < 4) {
             std::memcpy(left[nleft++], w, W);
         } else {
@@ -128,6 +139,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     }
     if (o.wantlabels) lopen(st, o.labelfile);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
+    if (picfile) st.writer.to_file(*picfile);
+    check_scene_file(st, st.input.files[0]);
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
     autotile(st, o.outwid, o.outhgt);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -26,7 +27,7 @@ struct Options {
     int16_t jpegqual = 95;
     int wantlabels = 0;
     float fontscale = 3.0f;
-    char labelfile[64];   // blank padded
+    std::string labelfile = "label3d.ps";
     int nthreads = 0;     // drawing threads, 0 = every core the process may use
 };
 

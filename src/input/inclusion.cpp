@@ -9,6 +9,7 @@
 
 #include "driver/run_state.h"
 #include "input/decompress.h"
+#include "output/replaced_file.h"
 
 namespace qv {
 
@@ -60,6 +61,24 @@ void unzip_cut(RunState& st, const std::string& name) {
 
 }  // namespace
 
+void check_scene_file(RunState& st, dev_t dev, ino_t ino) {
+    if (st.labels.file && st.labels.file->was_target(dev, ino)) {
+        fixed_line(st.err, ">>> Label file " + st.labels.name + " is a scene file being read");
+        stop_run(-1);
+    }
+    const ReplacedFile* pic = st.writer.file();
+    if (pic && pic->was_target(dev, ino)) {
+        fixed_line(st.err, ">>> Picture file " + pic->target() + " is a scene file being read");
+        stop_run(-1);
+    }
+}
+
+void check_scene_file(RunState& st, const InputFile& f) {
+    dev_t dev;
+    ino_t ino;
+    if (f.identity(dev, ino)) check_scene_file(st, dev, ino);
+}
+
 void include_file(RunState& st, const char* line80) {
     std::string name = inclusion_name(line80);
     if (name.empty()) return;
@@ -103,6 +122,7 @@ void include_file(RunState& st, const char* line80) {
         }
     }
     fixed_line(st.err, "  + Opening input file " + shown);
+    check_scene_file(st, slot);
     assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
     ++in.level;
 }

@@ -1,9 +1,18 @@
 // Inclusion lines of the object stream and the end of an included file.
 #pragma once
 
+#include <sys/types.h>
+
 namespace qv {
 
 struct RunState;
+class InputFile;
+
+// A scene file that is also the label file or the picture file of this
+// run would be replaced by it: the run stops (status -1) before anything
+// is written there.
+void check_scene_file(RunState& st, dev_t dev, ino_t ino);
+void check_scene_file(RunState& st, const InputFile& f);
 
 // An "@" line: opens the file it names (plain, with ".qvn" appended, from
 // the library directory, or through the decompressor) on top of the input

@@ -41,6 +41,14 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     name_ = name;
 }
 
+bool InputFile::identity(dev_t& dev, ino_t& ino) const {
+    struct stat sb;
+    if (kind_ != Kind::fd || fstat(fd_, &sb) != 0) return false;
+    dev = sb.st_dev;
+    ino = sb.st_ino;
+    return true;
+}
+
 void InputFile::attach_memory(const char* data, size_t n, const std::string& name) {
     close();
     kind_ = Kind::memory;

@@ -3,6 +3,8 @@
 // without allocation; counts lines for the reader's diagnostics.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 
@@ -26,6 +28,9 @@ public:
     void close();
 
     bool is_open() const { return kind_ != Kind::none; }
+    // The device and inode of the file read; false for memory and when
+    // nothing is open.
+    bool identity(dev_t& dev, ino_t& ino) const;
     // File name for diagnostics, "(unnamed)" for standard input.
     const std::string& name() const { return name_; }
     // Number of the line that the next character belongs to (1-based).

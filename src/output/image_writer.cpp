@@ -1,7 +1,9 @@
 // The image writer's modes: option pass, open, row, finish, comment.  The
-// rows go to the JPEG encoder, or to the PNG encoder with "-png".
+// rows go to the JPEG encoder, or to the PNG encoder with "-png"; the
+// encoded picture to standard output or, with "-o", to a picture file.
 #include "output/image_writer.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,12 +11,23 @@
 
 #include "driver/diagnostics.h"
 #include "output/encoder.h"
+#include "output/replaced_file.h"
 
 namespace qv {
 
 namespace {
 
 bool begins(const char* word, const char* sw) { return std::strncmp(word, sw, std::strlen(sw)) == 0; }
+
+// The failure status of the picture's output, as for the libraries' own.
+constexpr int OUTPUT_FAILURE_STATUS = 1;
+
+bool png_name(const std::string& name) {
+    if (name.size() < 4) return false;
+    std::string tail = name.substr(name.size() - 4);
+    for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".png";
+}
 
 }  // namespace
 
@@ -26,9 +39,29 @@ void ImageWriter::unfamiliar(Sink& err, const char* word64) {
     stop_run(-1);
 }
 
-ImageWriter::ImageWriter(Sink& out, Sink& err) : out_(out), err_(err) {}
+ImageWriter::ImageWriter(Sink& out, Sink& err) : out_(&out), err_(err) {}
 
-ImageWriter::~ImageWriter() { std::free(pixels_); }
+ImageWriter::~ImageWriter() {
+    enc_.reset();
+    file_.reset();  // a picture never finished leaves no file
+    std::free(pixels_);
+}
+
+void ImageWriter::to_file(const std::string& name) {
+    if (png_name(name)) png_ = true;
+    file_.reset(new ReplacedFile());
+    if (!file_->create(name)) {
+        fixed_line(err_, ">>> Cannot open " + name + " for writing the picture: " + file_->error());
+        stop_run(OUTPUT_FAILURE_STATUS);
+    }
+    out_ = file_.get();
+}
+
+void ImageWriter::file_failed() {
+    fixed_line(err_, ">>> Cannot write the picture to " + file_->target() + ": " + file_->error());
+    file_->abandon();
+    stop_run(OUTPUT_FAILURE_STATUS);
+}
 
 void ImageWriter::need_mode() {
     if (mode_ == -1) {
@@ -97,7 +130,7 @@ int ImageWriter::open(int16_t width, int16_t height, int16_t flags, int16_t qual
         return -1;
     }
     if (tap_) tap_->open(xsize_, ysize_, flags);
-    enc_ = png_ ? make_png_encoder(out_, err_) : make_jpeg_encoder(out_, err_);
+    enc_ = png_ ? make_png_encoder(*out_, err_) : make_jpeg_encoder(*out_, err_);
     quality_ = quality;
     enc_->start(width, height, alpha_, quality);
     return mode_;
@@ -127,7 +160,14 @@ int ImageWriter::row(const int16_t* r, const int16_t* g, const int16_t* b, const
 
 int ImageWriter::finish() {
     need_mode();
-    if (enc_) enc_->finish();
+    try {
+        if (enc_) enc_->finish();
+    } catch (const Stop&) {
+        // The library has said what failed; the file is named after it.
+        if (file_ && !file_->flush()) file_failed();
+        throw;
+    }
+    if (file_ && !file_->commit()) file_failed();
     return mode_;
 }
 

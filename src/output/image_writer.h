@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qv {
 
 class Sink;
 class Encoder;
+class ReplacedFile;
 
 // Sees every row exactly as the encoder gets it (tests capture pictures
 // through it).
@@ -41,7 +43,13 @@ public:
     int open(int16_t width, int16_t height, int16_t flags, int16_t quality);
     // Mode 2: one row of 16-bit components (low 8 bits written).
     int row(const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a);
-    // Mode 3: finish the file.
+    // "-o FILE": the picture goes to FILE, replaced whole when it is
+    // complete (PNG when the name ends in ".png" in any case); stops the run
+    // (status 1) when the file cannot be made.
+    void to_file(const std::string& name);
+    // The picture file, null when the picture goes to standard output.
+    const ReplacedFile* file() const { return file_.get(); }
+    // Mode 3: finish the file; a picture file then replaces its target.
     int finish();
     // Mode 4: the version comment and the 80-character title.
     int comment(const char* title80);
@@ -61,7 +69,8 @@ public:
 
 private:
     void need_mode();
-    Sink& out_;
+    [[noreturn]] void file_failed();
+    Sink* out_;
     Sink& err_;
     int mode_ = -1;
     int quality_ = 95;
@@ -71,7 +80,8 @@ private:
     bool alpha_ = false;
     RowTap* tap_ = nullptr;
     unsigned char* pixels_ = nullptr;  // one packed RGB row, then one row of alpha
-    std::unique_ptr<Encoder> enc_;
+    std::unique_ptr<ReplacedFile> file_;
+    std::unique_ptr<Encoder> enc_;  // after file_: gone before the file it writes
 };
 
 }  // namespace qv

@@ -1,9 +1,9 @@
-// The label file's life: opening it, the prologue with the background
-// adjustment, the trailer, and the close that checks every write and
-// removes the file of a scene without labels.
+// The label file's life: opening it under a temporary name, the prologue
+// with the background adjustment, the trailer, and the close that checks
+// every write and puts the file in place of its name, or removes the name
+// for a scene without labels.
 #include "output/labels.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,7 +11,9 @@
 #include <string>
 
 #include "driver/run_state.h"
+#include "input/inclusion.h"
 #include "output/ps_line.h"
+#include "output/replaced_file.h"
 
 namespace qv {
 
@@ -21,8 +23,14 @@ void put(LabelWriter& lw, std::string_view text) { PsLine().add(text).write(*lw.
 
 void release(LabelWriter& lw) {
     lw.sink.reset();
-    if (lw.fd >= 0) ::close(lw.fd);
-    lw.fd = -1;
+    lw.file = nullptr;
+}
+
+// The name in the messages' field of 64 characters.
+std::string field(const std::string& name) {
+    std::string f = name;
+    if (f.size() < 64) f.resize(64, ' ');
+    return f;
 }
 
 const char* const fixed_prolog[] = {
@@ -69,18 +77,17 @@ const char* const latin1_fonts[] = {
 LabelWriter::LabelWriter() = default;
 LabelWriter::~LabelWriter() { release(*this); }
 
-void lopen(RunState& st, const char* name64) {
+void lopen(RunState& st, const std::string& name) {
     LabelWriter& lw = st.labels;
     release(lw);
-    int n = 1;
-    while (n < 64 && name64[n] != ' ') ++n;
-    lw.name.assign(name64, static_cast<size_t>(n));
-    lw.fd = ::open(lw.name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (lw.fd < 0) {
-        fixed_line(st.err, ">>> Cannot open " + std::string(name64, 64) + " for writing labels");
+    lw.name = name;
+    std::unique_ptr<ReplacedFile> f(new ReplacedFile());
+    if (!f->create(name)) {
+        fixed_line(st.err, ">>> Cannot open " + field(name) + " for writing labels");
         stop_run(-1);
     }
-    lw.sink = std::make_unique<BufferedFdSink>(lw.fd);
+    lw.file = f.get();
+    lw.sink = std::move(f);
     FreeLine(st.err).text("Writing PostScript labels to file ").text(lw.name).text(" with scale").real(st.options.fontscale);
 }
 
@@ -137,24 +144,23 @@ void lclose(RunState& st, int nlabel) {
     LabelWriter& lw = st.labels;
     if (!lw.sink) return;
     for (const char* l : {"%", "showpage", "%%Trailer", "%%DocumentFonts: Times-Bold", "%%EOF"}) put(lw, l);
-    bool written = lw.sink->flush();
-    struct stat opened;
-    bool regular = fstat(lw.fd, &opened) == 0 && S_ISREG(opened.st_mode);
-    lw.sink.reset();
-    if (::close(lw.fd) != 0) written = false;
-    lw.fd = -1;
+    if (!lw.file) {
+        release(lw);
+        return;
+    }
     if (nlabel == 0) {
-        // Remove only the file this run made: a name such as /dev/null that
-        // stands for something else, or that was replaced meanwhile, stays.
-        struct stat now;
-        if (regular && stat(lw.name.c_str(), &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino)
+        // No labels: no file either, not even an earlier one.  Only a file or
+        // a link goes; what a link points to stays.
+        release(lw);
+        struct stat sb;
+        if (lstat(lw.name.c_str(), &sb) == 0 && (S_ISREG(sb.st_mode) || S_ISLNK(sb.st_mode)))
             ::unlink(lw.name.c_str());
         return;
     }
+    const bool written = lw.file->commit();
+    release(lw);
     if (!written) {
-        std::string field = lw.name;
-        field.resize(64, ' ');
-        fixed_line(st.err, ">>> Cannot write labels to " + field);
+        fixed_line(st.err, ">>> Cannot write labels to " + field(lw.name));
         stop_run(-1);
     }
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -26,6 +27,7 @@ struct Run {
     std::vector<std::string> args;            // command-line words
     std::map<std::string, std::string> env;   // environment (PATH is always passed)
     std::map<std::string, std::string> files;  // files written into the working directory first
+    std::function<void()> in_child;            // run in the child before the program starts (limits)
 };
 
 // The working directory of one run, removed with the last result that
@@ -89,6 +91,7 @@ inline Result run_qvdraw(const Run& r) {
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (r.in_child) r.in_child();
         std::vector<std::string> envs;
         const char* path = std::getenv("PATH");
         envs.push_back(std::string("PATH=") + (path ? path : "/usr/bin:/bin"));

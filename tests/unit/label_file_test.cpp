@@ -4,8 +4,12 @@
 // what the writer made, hostile texts included.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include <cstdio>
 #include <cstring>
@@ -17,6 +21,7 @@
 #include <vector>
 
 #include "driver/run_state.h"
+#include "output/replaced_file.h"
 
 using namespace qv;
 
@@ -42,6 +47,14 @@ std::string slurp(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat sb;
     return stat(path.c_str(), &sb) == 0;
+}
+
+// The names in a directory, sorted.
+Lines entries(const std::string& dir) {
+    Lines v;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) v.push_back(e.path().filename().string());
+    std::sort(v.begin(), v.end());
+    return v;
 }
 
 int open_descriptors() {
@@ -97,7 +110,7 @@ struct LabelFile {
         st.reset();
         std::filesystem::remove_all(dir);
     }
-    void open(const std::string& name) { lopen(*st, pad(name, 64).c_str()); }
+    void open(const std::string& name) { lopen(*st, name); }
     void setup(const std::string& title = "My scene") { lsetup(*st, 200, bkgnd, pad(title, 80).c_str()); }
     void records(const std::string& text, std::vector<int> kinds) {
         input = text;
@@ -105,9 +118,10 @@ struct LabelFile {
         static const float none[3] = {0, 0, 0};
         for (int k : kinds) linp(*st, in, k, false, none);
     }
+    // What the file under its temporary name holds so far.
     Lines written() {
         st->labels.sink->flush();
-        return split(slurp(path));
+        return split(slurp(st->labels.file->temp_name()));
     }
 };
 
@@ -219,49 +233,94 @@ TEST(LabelProlog, TitleCannotLeaveItsComment) {
     EXPECT_EQ(lf.written().at(2), "%%Title: a showpage quit" + std::string(65, ' '));
 }
 
-TEST(LabelClose, TrailerKeptOrFileRemoved) {
+TEST(LabelClose, TrailerKeptOrNameRemoved) {
     LabelFile lf;
     lf.open(lf.path);
     lf.setup();
     lf.records("0 0 0 1 1 1\nlabel\n", {11});
+    EXPECT_FALSE(exists(lf.path));  // nothing at the name before the close
     lclose(*lf.st, 1);
     Lines l = split(slurp(lf.path));
     ASSERT_GE(l.size(), 5u);
     EXPECT_EQ(Lines(l.end() - 5, l.end()), (Lines{"%", "showpage", "%%Trailer", "%%DocumentFonts: Times-Bold", "%%EOF"}));
-    EXPECT_EQ(lf.st->labels.fd, -1);
+    EXPECT_EQ(lf.st->labels.sink, nullptr);
+    EXPECT_EQ(entries(lf.dir), (Lines{"labels.ps"}));
 
+    // No labels: an earlier label file goes, and nothing is made.
     LabelFile none;
+    { std::ofstream(none.path) << "earlier labels\n"; }
     none.open(none.path);
     none.setup();
     lclose(*none.st, 0);
     EXPECT_FALSE(exists(none.path));
-    EXPECT_EQ(none.st->labels.fd, -1);
+    EXPECT_EQ(none.st->labels.sink, nullptr);
+    EXPECT_EQ(entries(none.dir), Lines{});
 }
 
-TEST(LabelClose, RemovesOnlyTheFileItWrote) {
-    // The name now stands for another file: that one stays.
+TEST(LabelClose, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
+    for (bool hard : {false, true})
+        for (int nlabel : {0, 1}) {
+            LabelFile lf;
+            const std::string other = lf.dir + "/other";
+            { std::ofstream(other) << "someone else's\n"; }
+            ASSERT_EQ(hard ? link(other.c_str(), lf.path.c_str()) : symlink(other.c_str(), lf.path.c_str()), 0);
+            lf.open(lf.path);
+            lf.setup();
+            lf.records("0 0 0 1 1 1\nlabel\n", {11});
+            lclose(*lf.st, nlabel);
+            EXPECT_EQ(slurp(other), "someone else's\n") << hard << nlabel;
+            struct stat sb;
+            if (nlabel == 0) {
+                EXPECT_NE(lstat(lf.path.c_str(), &sb), 0) << hard;
+            } else {
+                ASSERT_EQ(lstat(lf.path.c_str(), &sb), 0);
+                EXPECT_TRUE(S_ISREG(sb.st_mode)) << hard;
+                EXPECT_EQ(sb.st_nlink, 1u) << hard;
+                EXPECT_EQ(split(slurp(lf.path)).back(), "%%EOF");
+            }
+            EXPECT_EQ(entries(lf.dir), nlabel ? (Lines{"labels.ps", "other"}) : (Lines{"other"}));
+        }
+}
+
+TEST(LabelClose, NoRegularFileNoLabels) {
+    // A device or a directory at the name is never replaced or removed.
+    for (const std::string name : {"/dev/null", "/tmp"}) {
+        LabelFile lf;
+        EXPECT_EQ(stop_status([&] { lf.open(name); }), -1) << name;
+        EXPECT_EQ(lf.err.text, ">>> Cannot open " + pad(name, 64) + " for writing labels\n");
+        EXPECT_EQ(lf.st->labels.sink, nullptr);
+    }
+    struct stat sb;
+    EXPECT_EQ(stat("/dev/null", &sb), 0);
+    EXPECT_TRUE(S_ISCHR(sb.st_mode));
+}
+
+TEST(LabelClose, WriteErrorsStopTheRunAndKeepTheEarlierFile) {
     LabelFile lf;
+    { std::ofstream(lf.path) << "earlier labels\n"; }
     lf.open(lf.path);
-    lf.setup();
-    ASSERT_EQ(std::rename(lf.path.c_str(), (lf.dir + "/moved.ps").c_str()), 0);
-    { std::ofstream(lf.path) << "someone else's\n"; }
-    lclose(*lf.st, 0);
-    EXPECT_EQ(slurp(lf.path), "someone else's\n");
-}
-
-TEST(LabelClose, WriteErrorsStopTheRun) {
-    if (!exists("/dev/full")) GTEST_SKIP() << "no /dev/full on this system";
-    LabelFile lf;
-    lf.open("/dev/full");
     lf.setup();
     lf.records("0 0 0 1 1 1\nlost\n", {11});
     lf.err.text.clear();
-    EXPECT_EQ(stop_status([&] { lclose(*lf.st, 1); }), -1);
-    EXPECT_EQ(lf.err.text, ">>> Cannot write labels to " + pad("/dev/full", 64) + "\n");
-    EXPECT_EQ(lf.st->labels.fd, -1);
+    // Files of this process may not grow past 100 bytes: the writes fail
+    // (EFBIG) instead of raising SIGXFSZ.
+    struct rlimit was;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &was), 0);
+    void (*old)(int) = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = was;
+    small.rlim_cur = 100;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int status = stop_status([&] { lclose(*lf.st, 1); });
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, old);
+    EXPECT_EQ(status, -1);
+    EXPECT_EQ(lf.err.text, ">>> Cannot write labels to " + pad(lf.path, 64) + "\n");
+    EXPECT_EQ(lf.st->labels.sink, nullptr);
+    EXPECT_EQ(slurp(lf.path), "earlier labels\n");
+    EXPECT_EQ(entries(lf.dir), (Lines{"labels.ps"}));
 }
 
-TEST(LabelClose, DescriptorReleasedWhenTheRunStops) {
+TEST(LabelClose, DescriptorAndTemporaryReleasedWhenTheRunStops) {
     int before = open_descriptors();
     {
         LabelFile lf;
@@ -269,13 +328,16 @@ TEST(LabelClose, DescriptorReleasedWhenTheRunStops) {
         lf.setup();
         EXPECT_EQ(open_descriptors(), before + 1);
         EXPECT_EQ(stop_status([&] { lf.records("0 0 0 2 0 0\nbad colour\n", {11}); }), -1);
+        lf.st.reset();  // the run's end
+        EXPECT_EQ(entries(lf.dir), Lines{});
     }
     EXPECT_EQ(open_descriptors(), before);
-    // Opening twice keeps one descriptor.
+    // Opening twice keeps one descriptor and one temporary.
     LabelFile lf;
     lf.open(lf.path);
     lf.open(lf.path);
     EXPECT_EQ(open_descriptors(), before + 1);
+    EXPECT_EQ(entries(lf.dir).size(), 1u);
 }
 
 namespace {
