@@ -3,7 +3,7 @@
 # present: installs the missing ones when run as root, otherwise prints the
 # one apt-get line to run.
 set -euo pipefail
-pkgs=(g++ make cmake pkg-config libjpeg-dev libpng-dev libgtest-dev gzip ghostscript)
+pkgs=(g++ make cmake pkg-config libjpeg-dev libpng-dev libgtest-dev gzip ghostscript parallel)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
