@@ -7,11 +7,13 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace qv {
@@ -145,25 +147,47 @@ bool make_tile_pool(TilePool& pool, int nthreads, int nty) {
     return true;
 }
 
+namespace {
+
+void draw_serially(TilePool& pool, int ntx, int nty, const DrawOneTile& draw, const PassStrip& pass,
+                   const std::function<void(int)>& progress) {
+    DrawContext& ctx = *pool.contexts[0];
+    Strip& strip = *pool.strips[0];
+    for (int iy = 1; iy <= nty; ++iy) {
+        for (int ix = 1; ix <= ntx; ++ix) draw(ctx, strip, ix, iy);
+        pass(strip, iy);
+        progress(iy);
+    }
+}
+
+}  // namespace
+
 void draw_tiles(TilePool& pool, int ntx, int nty, const DrawOneTile& draw, const PassStrip& pass,
                 const std::function<void(int)>& progress) {
     const int nthreads = static_cast<int>(pool.contexts.size());
     if (nthreads <= 1) {
-        DrawContext& ctx = *pool.contexts[0];
-        Strip& strip = *pool.strips[0];
-        for (int iy = 1; iy <= nty; ++iy) {
-            for (int ix = 1; ix <= ntx; ++ix) draw(ctx, strip, ix, iy);
-            pass(strip, iy);
-            progress(iy);
-        }
+        draw_serially(pool, ntx, nty, draw, pass, progress);
         return;
     }
     Shared sh(ntx, nty, static_cast<int>(pool.strips.size()));
     std::vector<std::thread> threads;
     Joiner join{sh, threads};
-    for (int k = 0; k < nthreads; ++k)
-        threads.emplace_back(worker, std::ref(sh), std::ref(*pool.contexts[static_cast<size_t>(k)]),
-                             std::ref(pool.strips), std::cref(draw));
+    // Under a limit on processes or memory some workers may not start: the
+    // ones that did draw everything, and the picture is the same.
+    try {
+        threads.reserve(static_cast<size_t>(nthreads));
+        for (int k = 0; k < nthreads; ++k) {
+            if (k >= pool.startable) throw std::system_error(EAGAIN, std::generic_category());
+            threads.emplace_back(worker, std::ref(sh), std::ref(*pool.contexts[static_cast<size_t>(k)]),
+                                 std::ref(pool.strips), std::cref(draw));
+        }
+    } catch (const std::system_error&) {
+    } catch (const std::bad_alloc&) {
+    }
+    if (threads.empty()) {
+        draw_serially(pool, ntx, nty, draw, pass, progress);
+        return;
+    }
     for (int row = 0; row < nty; ++row) {
         if (!sh.wait_row(row)) break;
         pass(*pool.strips[static_cast<size_t>(row % sh.nslots())], row + 1);

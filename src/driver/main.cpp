@@ -1,6 +1,7 @@
 // qvdraw: a scene on standard input, a JPEG on standard output, every
 // message on standard error.
 #include <cstdlib>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,12 @@ int main(int argc, char** argv) {
     qv::FdSink err(2);
     qv::BufferedFdSink out(1);
     qv::RunIO io;
-    for (int k = 1; k < argc; ++k) io.args.emplace_back(argv[k]);
+    try {
+        for (int k = 1; k < argc; ++k) io.args.emplace_back(argv[k]);
+    } catch (const std::bad_alloc&) {
+        err.put("\nMemory allocation error\n");
+        return -1;
+    }
     io.env = [](const char* name) -> const char* { return std::getenv(name); };
     io.stdin_fd = 0;
     io.out = &out;

@@ -1,5 +1,6 @@
 // The run driver: the phases in their fixed order, the banner, and the
-// one place where a fatal stop becomes an exit status.
+// one place where a fatal stop or an allocation failure becomes an exit
+// status.
 #include "driver/run.h"
 
 #include <memory>
@@ -76,20 +77,21 @@ int run(RunIO& io) {
     StringSink null_sink;
     Sink& out = io.out ? *io.out : null_sink;
     Sink& err = io.err ? *io.err : null_sink;
-    std::unique_ptr<RunState> st(new (std::nothrow) RunState(out, err, io.env));
-    if (!st || !st->ok()) {
-        err.put("\nMemory allocation error\n");
-        return -1;
-    }
-    st->writer.set_tap(io.tap);
+    int status = 0;
     try {
+        std::unique_ptr<RunState> st(new RunState(out, err, io.env));
+        if (!st->ok()) throw std::bad_alloc();
+        st->writer.set_tap(io.tap);
         phases(*st, io);
     } catch (const Stop& s) {
-        out.flush();
-        return s.status;
+        status = s.status;
+    } catch (const std::bad_alloc&) {
+        // Wherever memory ran out, the run ends with the one message.
+        err.put("\nMemory allocation error\n");
+        status = -1;
     }
     out.flush();
-    return 0;
+    return status;
 }
 
 }  // namespace qv

@@ -1,24 +1,27 @@
 // Runs gzip on a compressed inclusion, straight from the program (never
-// through a shell, the name as an argument of its own), and copies its
-// output through a pipe into a temporary file made with mkostemp, up to a
-// byte limit.  The file stays behind after the run.
+// through a shell, the name as an argument of its own), and reads its
+// output from a pipe up to the run's byte budget.  Its messages come on a
+// second pipe and are handed on once its output has ended, so that they
+// stand at the same place on standard error in every run.
 #include "input/decompress.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <vector>
 
 extern char** environ;
 
 namespace qv {
 
 namespace {
+
+// Messages of the decompressor kept for standard error; the rest is dropped.
+constexpr size_t MAXMESSAGES = 4096;
 
 // A descriptor clear of the standard ones that the child gets.
 int above_stdio(int fd) {
@@ -28,74 +31,50 @@ int above_stdio(int fd) {
     return moved;
 }
 
-bool write_all(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return false;
-        p += k;
-        n -= static_cast<size_t>(k);
-    }
-    return true;
+void close_fd(int& fd) {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
 }
 
-enum class Copy { ended, cut, failed };
-
-// Copies the pipe into the file until its end, a write failure or the
-// limit, whichever comes first.
-Copy copy_capped(int from, int to, int64_t limit, int64_t& bytes) {
-    char buf[65536];
-    for (;;) {
-        const ssize_t k = ::read(from, buf, sizeof buf);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) return Copy::ended;
-        const int64_t room = limit - bytes;
-        const bool over = static_cast<int64_t>(k) > room;
-        const size_t take = over ? static_cast<size_t>(room) : static_cast<size_t>(k);
-        if (!write_all(to, buf, take)) return Copy::failed;
-        bytes += static_cast<int64_t>(take);
-        if (over) return Copy::cut;
-    }
+bool make_pipe(int p[2]) {
+    p[0] = p[1] = -1;
+    if (pipe2(p, O_CLOEXEC) != 0) return false;
+    p[0] = above_stdio(p[0]);
+    p[1] = above_stdio(p[1]);
+    if (p[0] >= 0 && p[1] >= 0) return true;
+    close_fd(p[0]);
+    close_fd(p[1]);
+    return false;
 }
 
 }  // namespace
 
-UnzipResult decompress(const std::string& name, const char* tmpdir, int64_t limit, std::string& tmpname) {
-    UnzipResult res;
-    std::string dir = (tmpdir && *tmpdir) ? tmpdir : "/tmp";
-    std::vector<char> path(dir.begin(), dir.end());
-    const std::string tail = "/QVN%%XXXXXX";
-    path.insert(path.end(), tail.begin(), tail.end());
-    path.push_back('\0');
-    const int made = mkostemp(path.data(), O_CLOEXEC);
-    if (made < 0) return res;
-    tmpname = path.data();
-    const int fd = above_stdio(made);
-    if (fd < 0) {
-        ::unlink(tmpname.c_str());
-        return res;
-    }
-    int pfd[2] = {-1, -1};
-    if (pipe2(pfd, O_CLOEXEC) == 0) {
-        pfd[0] = above_stdio(pfd[0]);
-        pfd[1] = above_stdio(pfd[1]);
-    }
-    if (pfd[0] < 0 || pfd[1] < 0) {
-        if (pfd[0] >= 0) ::close(pfd[0]);
-        if (pfd[1] >= 0) ::close(pfd[1]);
-        ::close(fd);
-        ::unlink(tmpname.c_str());
-        return res;
+Unzipper::~Unzipper() { finish(); }
+
+bool Unzipper::start(const std::string& name, Unzip& budget) {
+    finish();
+    ended_ = cut_ = false;
+    failure_ = 0;
+    messages_.clear();
+    budget_ = &budget;
+    int out[2], msg[2];
+    if (!make_pipe(out)) return false;
+    if (!make_pipe(msg)) {
+        close_fd(out[0]);
+        close_fd(out[1]);
+        return false;
     }
 
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, pfd[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+    posix_spawn_file_actions_adddup2(&fa, msg[1], 2);
     std::string prog = "gzip", opt = "-dc", end = "--", file = name;
     char* argv[] = {&prog[0], &opt[0], &end[0], &file[0], nullptr};
     // The child starts with default signal handling and nothing blocked,
-    // whatever this process has set.
+    // whatever this process has set: it ends by SIGPIPE when its output is
+    // no longer read.
     posix_spawnattr_t at;
     posix_spawnattr_init(&at);
     sigset_t none, pipe_default;
@@ -109,24 +88,95 @@ UnzipResult decompress(const std::string& name, const char* tmpdir, int64_t limi
     const int rc = posix_spawnp(&pid, "gzip", &fa, &at, argv, environ);
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&at);
-    ::close(pfd[1]);
+    close_fd(out[1]);
+    close_fd(msg[1]);
     if (rc != 0) {
-        ::close(pfd[0]);
-        ::close(fd);
-        ::unlink(tmpname.c_str());
-        return res;
+        close_fd(out[0]);
+        close_fd(msg[0]);
+        return false;
     }
-    res.started = true;
-    const Copy c = copy_capped(pfd[0], fd, limit, res.bytes);
-    res.cut = c == Copy::cut;
-    // The rest of the output is not wanted: the child is ours to stop.
-    if (c != Copy::ended) kill(pid, SIGKILL);
-    ::close(pfd[0]);
-    ::close(fd);
+    pid_ = pid;
+    out_ = out[0];
+    msg_ = msg[0];
+    const int fl = fcntl(msg_, F_GETFL);
+    if (fl >= 0) fcntl(msg_, F_SETFL, fl | O_NONBLOCK);
+    return true;
+}
+
+void Unzipper::drain_messages() {
+    char buf[4096];
+    while (msg_ >= 0) {
+        const ssize_t k = ::read(msg_, buf, sizeof buf);
+        if (k < 0 && errno == EINTR) continue;
+        if (k < 0 && errno == EAGAIN) return;
+        if (k <= 0) {
+            close_fd(msg_);
+            return;
+        }
+        const size_t room = MAXMESSAGES - messages_.size();
+        messages_.append(buf, static_cast<size_t>(k) < room ? static_cast<size_t>(k) : room);
+    }
+}
+
+size_t Unzipper::read(char* buf, size_t n) {
+    if (out_ < 0 || ended_ || cut_ || failure_ || n == 0) return 0;
+    const int64_t room = budget_->limit - budget_->used;
+    // One byte past the budget tells a cut output from one that ends there.
+    const size_t want = room < static_cast<int64_t>(n) ? static_cast<size_t>(room < 0 ? 0 : room) + 1 : n;
+    for (;;) {
+        // Its messages are taken as they come, so the child never waits
+        // on a full pipe of them.
+        pollfd p[2] = {{out_, POLLIN, 0}, {msg_, POLLIN, 0}};
+        if (poll(p, msg_ >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            failure_ = errno;
+            return 0;
+        }
+        if (msg_ >= 0 && p[1].revents) drain_messages();
+        if (!p[0].revents) continue;
+        const ssize_t k = ::read(out_, buf, want);
+        if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (k < 0) {
+            failure_ = errno;
+            return 0;
+        }
+        if (k == 0) {
+            ended_ = true;
+            return 0;
+        }
+        if (static_cast<int64_t>(k) > room) {
+            cut_ = true;
+            const size_t kept = static_cast<size_t>(room < 0 ? 0 : room);
+            budget_->used += static_cast<int64_t>(kept);
+            return kept;
+        }
+        budget_->used += k;
+        return static_cast<size_t>(k);
+    }
+}
+
+std::string Unzipper::finish() {
+    if (pid_ < 0) return std::string();
+    close_fd(out_);
+    if (ended_) {
+        // Its last messages may follow the end of its output.
+        while (msg_ >= 0) {
+            pollfd p = {msg_, POLLIN, 0};
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) break;
+            drain_messages();
+        }
+    } else {
+        kill(pid_, SIGKILL);
+    }
+    close_fd(msg_);
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
-    return res;
+    pid_ = -1;
+    std::string said;
+    if (ended_) said.swap(messages_);
+    messages_.clear();
+    return said;
 }
 
 }  // namespace qv

@@ -1,35 +1,60 @@
-// The external decompressor for compressed inclusions, and the run's
-// budget of decompressed bytes.
+// The external decompressor for compressed inclusions, read straight from
+// its pipe, and the run's budget of decompressed bytes.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 namespace qv {
 
-// Decompressed bytes that one run writes to temporary files, all
-// compressed inclusions together.  A real scene holds far less (the store
-// takes at most MAXOBJ objects); a small file that expands to gigabytes
-// must not fill the disk.
+// Decompressed bytes that one run reads, all compressed inclusions
+// together.  A real scene holds far less (the store takes at most MAXOBJ
+// objects); a small file that expands to gigabytes must not hold the run.
 constexpr int64_t MAXUNZIP = int64_t{1} << 30;
 
 struct Unzip {
     int64_t limit = MAXUNZIP;
-    int64_t used = 0;  // bytes written so far in this run
+    int64_t used = 0;  // bytes read so far in this run
 };
 
-struct UnzipResult {
-    bool started = false;  // the temporary file was made and the decompressor started
-    bool cut = false;      // output stopped at the budget
-    int64_t bytes = 0;     // bytes written to the temporary file
-};
+// One running decompressor: "gzip -dc -- name", started directly (never
+// through a shell), its output and its messages on pipes of their own.
+// Nothing of it is ever written to disk.
+class Unzipper {
+public:
+    Unzipper() = default;
+    ~Unzipper();  // a decompressor still running is stopped and reaped
+    Unzipper(const Unzipper&) = delete;
+    Unzipper& operator=(const Unzipper&) = delete;
 
-// Creates a new temporary file (name beginning "QVN%%", mode 0600) in
-// tmpdir (/tmp when null or empty) and copies the decompressor's output on
-// name into it, at most limit bytes; the decompressor is stopped when the
-// limit is reached.  Not started when the file cannot be made or the
-// decompressor cannot be run; its exit status is not examined.  tmpname
-// gets the file's path.
-UnzipResult decompress(const std::string& name, const char* tmpdir, int64_t limit, std::string& tmpname);
+    // Starts the decompressor on name; false when it cannot be started.
+    // At most budget.limit - budget.used further bytes of its output are
+    // taken, budget.used counting them.
+    bool start(const std::string& name, Unzip& budget);
+    // Up to n bytes of output; 0 at its end or where the budget ends.
+    size_t read(char* buf, size_t n);
+    // The output was cut at the budget.
+    bool cut() const { return cut_; }
+    // The cause when reading the output failed (0: it did not).
+    int failure() const { return failure_; }
+    // Ends the decompressor: waits for it when its output was read to the
+    // end, else stops it.  Returns what it wrote on its standard error in
+    // the first case (at most a few kilobytes), nothing in the second.
+    std::string finish();
+    pid_t pid() const { return pid_; }
+
+private:
+    void drain_messages();
+    pid_t pid_ = -1;
+    int out_ = -1, msg_ = -1;
+    Unzip* budget_ = nullptr;
+    bool ended_ = false;  // the output was read to its end
+    bool cut_ = false;
+    int failure_ = 0;
+    std::string messages_;
+};
 
 }  // namespace qv

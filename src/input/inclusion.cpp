@@ -1,10 +1,12 @@
 // Inclusion of scene files: the name on the "@" line, the plain, ".qvn" and
 // library lookups, compressed files through the decompressor, the nesting
-// limit, and the closing of an included file at its end.
+// limit, the closing of an included file at its end, and the refusal of a
+// scene file that an output of the run would replace.
 #include "input/inclusion.h"
 
 #include <sys/stat.h>
 
+#include <cstring>
 #include <string>
 
 #include "driver/run_state.h"
@@ -44,16 +46,8 @@ std::string library_dir(RunState& st) {
 
 void cannot_open(RunState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
 
-// A directory, FIFO or device is no scene file, compressed or not (the
-// decompressor would wait forever on a FIFO).  A missing file is left to
-// the decompressor, whose failure leaves an empty temporary file.
-bool refused_compressed(const std::string& name) {
-    struct stat sb;
-    return stat(name.c_str(), &sb) == 0 && !S_ISREG(sb.st_mode);
-}
-
-// The decompressed file is kept as far as it got and read like one that
-// the decompressor left short.
+// The decompressed data ends at the budget, like the output of a
+// decompressor that failed there.
 void unzip_cut(RunState& st, const std::string& name) {
     fixed_line(st.err, " >> Decompression limit of " + std::to_string(st.unzip.limit) + " bytes reached, rest of " +
                            name + " ignored");
@@ -88,22 +82,18 @@ void include_file(RunState& st, const char* line80) {
     InputFile& slot = in.level < MAXLEVEL ? in.files[in.level + 1] : spare;
     std::string shown = name;
 
+    struct stat packed;
+    bool packed_exists = false;
     if (ends_with(name, "Z") || ends_with(name, "gz")) {
-        std::string tmp;
-        UnzipResult u;
-        if (!refused_compressed(name))
-            u = decompress(name, st.env ? st.env("TMPDIR") : nullptr, st.unzip.limit - st.unzip.used, tmp);
-        if (!u.started) {
+        // A directory, FIFO or device is no scene file, compressed or not
+        // (the decompressor would wait forever on a FIFO).  A missing file
+        // is left to the decompressor, whose output is then empty.
+        packed_exists = stat(name.c_str(), &packed) == 0;
+        if ((packed_exists && !S_ISREG(packed.st_mode)) || !slot.open_compressed(name, st.unzip)) {
             cannot_open(st, name);
             return;
         }
-        st.unzip.used += u.bytes;
-        if (st.asscom.verbose) FreeLine(st.err).text("Creating temporary file: ").text(tmp);
-        if (u.cut) unzip_cut(st, name);
-        if (!slot.open_path(tmp)) {
-            cannot_open(st, name);
-            return;
-        }
+        if (st.asscom.verbose) FreeLine(st.err).text("Decompressing through a pipe: ").text(name);
     } else if (!slot.open_path(name)) {
         bool opened = false;
         if (!ends_with(name, ".qvn")) {
@@ -122,7 +112,10 @@ void include_file(RunState& st, const char* line80) {
         }
     }
     fixed_line(st.err, "  + Opening input file " + shown);
-    check_scene_file(st, slot);
+    if (packed_exists)
+        check_scene_file(st, packed.st_dev, packed.st_ino);
+    else
+        check_scene_file(st, slot);
     assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
     ++in.level;
 }
@@ -130,8 +123,19 @@ void include_file(RunState& st, const char* line80) {
 bool end_of_file(RunState& st) {
     InputStack& in = st.input;
     if (in.level == 0) return true;
+    InputFile& f = in.files[in.level];
+    if (Unzipper* u = f.decompressor()) {
+        const std::string said = u->finish();
+        if (!said.empty()) st.err.put(said.back() == '\n' ? said : said + "\n");
+        if (u->cut()) unzip_cut(st, f.name());
+        // Data that ends where reading failed is never taken as the whole.
+        if (u->failure()) {
+            fixed_line(st.err, " >> Cannot read file " + f.name() + ": " + std::strerror(u->failure()));
+            stop_run(-1);
+        }
+    }
     if (st.asscom.verbose) FreeLine(st.err).text(" - closing indirect input file");
-    in.files[in.level].close();
+    f.close();
     --in.level;
     return false;
 }

@@ -1,4 +1,5 @@
-// Buffered character input over a descriptor or a memory block.
+// Buffered character input over a descriptor, a decompressor's pipe or a
+// memory block.
 #include "input/input_file.h"
 
 #include <cerrno>
@@ -25,6 +26,16 @@ bool InputFile::open_path(const std::string& path) {
     if (fl >= 0) fcntl(fd, F_SETFL, fl & ~O_NONBLOCK);
     attach_fd(fd, path);
     owns_fd_ = true;
+    return true;
+}
+
+bool InputFile::open_compressed(const std::string& name, Unzip& budget) {
+    close();
+    std::unique_ptr<Unzipper> u(new Unzipper());
+    if (!u->start(name, budget)) return false;
+    attach_fd(-1, name);
+    kind_ = Kind::unzip;
+    unz_ = std::move(u);
     return true;
 }
 
@@ -62,6 +73,7 @@ void InputFile::attach_memory(const char* data, size_t n, const std::string& nam
 
 void InputFile::close() {
     if (kind_ == Kind::fd && owns_fd_) ::close(fd_);
+    unz_.reset();
     kind_ = Kind::none;
     fd_ = -1;
     owns_fd_ = false;
@@ -74,7 +86,18 @@ void InputFile::close() {
 }
 
 bool InputFile::fill() {
-    if (kind_ != Kind::fd || eof_ || !buf_) return false;
+    if ((kind_ != Kind::fd && kind_ != Kind::unzip) || eof_ || !buf_) return false;
+    if (kind_ == Kind::unzip) {
+        const size_t k = unz_->read(buf_, BUFSZ);
+        if (k == 0) {
+            eof_ = true;
+            return false;
+        }
+        data_ = buf_;
+        pos_ = 0;
+        len_ = k;
+        return true;
+    }
     for (;;) {
         ssize_t k = ::read(fd_, buf_, BUFSZ);
         if (k > 0) {

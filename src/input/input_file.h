@@ -1,12 +1,16 @@
-// One open input: standard input, an included file, or a text in memory.
-// Reads characters through a fixed buffer, so lines of any length pass
-// without allocation; counts lines for the reader's diagnostics.
+// One open input: standard input, an included file, the output of a
+// decompressor, or a text in memory.  Reads characters through a fixed
+// buffer, so lines of any length pass without allocation; counts lines for
+// the reader's diagnostics.
 #pragma once
 
 #include <sys/types.h>
 
 #include <cstddef>
+#include <memory>
 #include <string>
+
+#include "input/decompress.h"
 
 namespace qv {
 
@@ -21,6 +25,9 @@ public:
 
     // Opens a regular file for reading; false (and nothing open) otherwise.
     bool open_path(const std::string& path);
+    // Reads the output of the decompressor started on name, within the
+    // run's budget; false (and nothing open) when it cannot be started.
+    bool open_compressed(const std::string& name, Unzip& budget);
     // Reads from a descriptor that this object does not own (standard input).
     void attach_fd(int fd, const std::string& name);
     // Reads from memory that outlives this object.
@@ -28,6 +35,8 @@ public:
     void close();
 
     bool is_open() const { return kind_ != Kind::none; }
+    // The decompressor being read, null for any other input.
+    Unzipper* decompressor() { return unz_.get(); }
     // The device and inode of the file read; false for memory and when
     // nothing is open.
     bool identity(dev_t& dev, ino_t& ino) const;
@@ -52,7 +61,7 @@ public:
     std::string& scratch() { return scratch_; }
 
 private:
-    enum class Kind { none, fd, memory };
+    enum class Kind { none, fd, unzip, memory };
     bool fill();
 
     Kind kind_ = Kind::none;
@@ -64,6 +73,7 @@ private:
     long line_ = 1;
     std::string name_;
     std::string scratch_;
+    std::unique_ptr<Unzipper> unz_;
     char* buf_ = nullptr;
     static constexpr size_t BUFSZ = 65536;
 };

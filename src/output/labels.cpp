@@ -11,7 +11,6 @@
 #include <string>
 
 #include "driver/run_state.h"
-#include "input/inclusion.h"
 #include "output/ps_line.h"
 #include "output/replaced_file.h"
 

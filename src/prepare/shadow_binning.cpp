@@ -4,6 +4,7 @@
 // mstop, mshort, mnttot and (again) ztemp and zindex.  The keys can be
 // sorted ahead on a thread of their own while the tile pass runs.
 #include <cstdint>
+#include <system_error>
 #include <thread>
 
 #include "driver/phases.h"
@@ -101,7 +102,16 @@ void binning(RunState& st) {
         return;
     }
     ShadowOrder order;
-    std::thread ahead([&st, &order] { presort_shadow(st, order); });
+    std::thread ahead;
+    try {
+        ahead = std::thread([&st, &order] { presort_shadow(st, order); });
+    } catch (const std::exception&) {
+        // No thread to spare (a limit on processes or memory): one after
+        // the other.
+        tile_binning(st);
+        shadow_binning(st, nullptr);
+        return;
+    }
     try {
         tile_binning(st);
     } catch (...) {

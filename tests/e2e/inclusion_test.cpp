@@ -1,10 +1,14 @@
 // Inclusion lines: plain files, the ".qvn" suffix, the library directory,
 // compressed files through the decompressor (names that a shell would
-// misread included), unreadable names, the end of an included file and
-// the nesting limit.
+// misread included, nothing of them on disk, even when the run is killed),
+// unreadable names, the end of an included file and the nesting limit.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -30,6 +34,36 @@ std::string gzipped(const std::string& text) {
     std::string cmd = "gzip -n -c " + d + "/plain > " + d + "/packed";
     if (std::system(cmd.c_str()) != 0) return std::string();
     return slurp(d + "/packed");
+}
+
+// Compressed data that expands to members x 8 MiB of comment lines: gzip
+// members one after the other, as the decompressor reads them.
+std::string bomb(int members) {
+    std::string lines;
+    const std::string line = "#" + std::string(78, 'x') + "\n";
+    while (lines.size() + line.size() <= (size_t{8} << 20)) lines += line;
+    TempDir td;
+    spit(td.path + "/plain", lines);
+    const std::string cmd = "gzip -9 -n -c " + td.path + "/plain > " + td.path + "/packed";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    const std::string member = slurp(td.path + "/packed");
+    std::string all;
+    for (int k = 0; k < members; ++k) all += member;
+    return all;
+}
+
+// Processes still running "gzip" in the directory.
+int decompressors_in(const std::string& dir) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = e.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string cmd = slurp("/proc/" + pid + "/cmdline");
+        std::error_code ec;
+        const auto cwd = std::filesystem::read_symlink("/proc/" + pid + "/cwd", ec);
+        if (!ec && cmd.rfind("gzip", 0) == 0 && cwd == dir) ++n;
+    }
+    return n;
 }
 
 // Files of the temporary directory whose names begin with the prefix.
@@ -108,7 +142,7 @@ TEST(Inclusion, IncludedFileEndsAndReadingGoesOnBelow) {
                               count("transparent objs  =", 2), count("total objects     =", 5), SEP}));
 }
 
-TEST(Inclusion, CompressedFilesGoThroughATemporaryFile) {
+TEST(Inclusion, CompressedFilesAreReadFromTheDecompressor) {
     TempDir td;
     const std::string& tmp = td.path;
     const std::string packed = gzipped(sphere + sphere);
@@ -133,19 +167,14 @@ TEST(Inclusion, CompressedFilesGoThroughATemporaryFile) {
     EXPECT_FALSE(r.exists("PWNED"));
     EXPECT_FALSE(r.exists("PWNED2"));
 
-    // One temporary file per inclusion, left behind, private to the user,
-    // each named on a verbose line.
-    const std::vector<std::string> t = temporaries(tmp);
-    ASSERT_EQ(t.size(), 5u);
-    for (const std::string& p : t) {
-        struct stat sb;
-        ASSERT_EQ(stat(p.c_str(), &sb), 0);
-        EXPECT_EQ(sb.st_mode & 0777, 0600u) << p;
-        EXPECT_TRUE(has_lines(r, {" Creating temporary file: " + p})) << p;
-    }
-    EXPECT_EQ(slurp(t[0]).size() + slurp(t[1]).size() + slurp(t[2]).size() + slurp(t[3]).size() +
-                  slurp(t[4]).size(),
-              3 * (sphere.size() * 2));
+    // Straight from the decompressor, nothing on disk; its messages where
+    // the file they concern ends.
+    EXPECT_TRUE(has_lines(r, {" Decompressing through a pipe: model.gz", "  + Opening input file model.gz",
+                              "  - closing indirect input file", " Decompressing through a pipe: broken.gz",
+                              "  + Opening input file broken.gz", "gzip: broken.gz: not in gzip format",
+                              "  - closing indirect input file"}));
+    EXPECT_EQ(temporaries(tmp), std::vector<std::string>{});
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(tmp), std::filesystem::directory_iterator()), 2);
 }
 
 TEST(Inclusion, FiveLevelsAcceptedTheSixthStops) {
@@ -171,4 +200,61 @@ TEST(Inclusion, FiveLevelsAcceptedTheSixthStops) {
     Result h = run_qvdraw(head);
     EXPECT_EQ(h.status, 255);
     EXPECT_EQ(last_line(h), error_line("Too many levels of indirection"));
+}
+
+TEST(Inclusion, ACompressedInclusionIsReadWholeWhateverTheDisk) {
+    // 3001 spheres, the last value of each cut anywhere would still be a
+    // number; the temporary directory is missing, or files may not grow
+    // past 32 KiB (the writes fail; SIGXFSZ is ignored).
+    std::string spheres;
+    for (int k = 0; k < 3001; ++k)
+        spheres += "2\n" + std::to_string((k % 61) / 100.0 - 0.3) + " " + std::to_string((k / 61) / 100.0 - 0.25) +
+                   " 0 0.004 1 1 0.999\n";
+    const std::string packed = gzipped(spheres);
+    ASSERT_FALSE(packed.empty()) << "gzip is needed for this test";
+    for (bool small_files : {false, true}) {
+        TempDir td;
+        qvtest::Run run;
+        run.scene = Header().str() + "@spheres.gz\n";
+        run.files = {{"spheres.gz", packed}};
+        run.env = {{"TMPDIR", small_files ? td.path : td.path + "/missing"}};
+        if (small_files)
+            run.in_child = [] {
+                signal(SIGXFSZ, SIG_IGN);
+                struct rlimit rl;
+                getrlimit(RLIMIT_FSIZE, &rl);
+                rl.rlim_cur = 32768;
+                setrlimit(RLIMIT_FSIZE, &rl);
+            };
+        Result r = run_qvdraw(run);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(has_lines(r, {"  + Opening input file spheres.gz"}));
+        EXPECT_TRUE(has_block(r, {SEP, spheres_line(3001), count("total objects     =", 3001), SEP})) << small_files;
+    }
+}
+
+TEST(Inclusion, NothingDecompressedStaysWhenTheRunIsKilled) {
+    const std::string packed = bomb(64);  // 512 MiB of comment lines
+    ASSERT_FALSE(packed.empty()) << "gzip is needed for this test";
+    for (int sig : {SIGTERM, SIGKILL}) {
+        TempDir td;
+        qvtest::Run run;
+        run.scene = Header().str() + "@bomb.gz\n" + sphere;
+        run.files = {{"bomb.gz", packed}};
+        run.env = {{"TMPDIR", td.path}};
+        if (sig == SIGTERM) run.args = {"-o", "pic.jpg"};
+        Result r = run_qvdraw(run, sig, 0.5);
+        EXPECT_EQ(r.status, 128 + sig) << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(td.path)) << sig;
+        // The decompressor goes too, and a picture begun is no picture.
+        int running = 0;
+        for (int k = 0; k < 50 && (running = decompressors_in(r.dir)) > 0; ++k) usleep(100000);
+        EXPECT_EQ(running, 0) << sig;
+        if (sig == SIGTERM) {
+            std::vector<std::string> names;
+            for (const auto& e : std::filesystem::directory_iterator(r.dir)) names.push_back(e.path().filename());
+            std::sort(names.begin(), names.end());
+            EXPECT_EQ(names, (std::vector<std::string>{".stderr", ".stdin", ".stdout", "bomb.gz"}));
+        }
+    }
 }

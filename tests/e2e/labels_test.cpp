@@ -1,10 +1,17 @@
 // Labels in real scenes: font and label records in the object stream with
 // "-label", the label file's prologue and trailer, isolated and relative
 // labels, material colours, depth clipping, the removal of a file without
-// labels, bad records, and Ghostscript reading the file the program made.
+// labels, bad records, Ghostscript reading the file the program made, and
+// the label file's name: whole, replaced rather than written through, and
+// never one of the scene's own files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,6 +24,12 @@ using namespace qvtest;
 namespace {
 
 using Lines = std::vector<std::string>;
+
+// A whole label file ends with its trailer.
+bool complete(const std::string& ps) {
+    const std::string end = "%%EOF\n";
+    return ps.size() > end.size() && ps.compare(ps.size() - end.size(), end.size(), end) == 0;
+}
 
 Lines split(const std::string& s) {
     Lines v;
@@ -161,4 +174,114 @@ TEST(Labels, GhostscriptRendersTheFile) {
     std::string page = r.file("page.txt");
     for (const char* shown : {"x) 0 0 moveto (y", ") show (INJECTED) print (", "ends in \\", "(unclosed", "helix"})
         EXPECT_NE(page.find(shown), std::string::npos) << shown << " not in:\n" << page;
+}
+
+namespace {
+
+// The names in the run's directory, apart from the harness's own files.
+Lines names_in(const Result& r) {
+    Lines v;
+    for (const auto& e : std::filesystem::directory_iterator(r.dir)) {
+        const std::string n = e.path().filename().string();
+        if (n != ".stdin" && n != ".stdout" && n != ".stderr") v.push_back(n);
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+}  // namespace
+
+TEST(LabelFileName, TheWordWhole) {
+    const std::string scene = default_header() + SPHERE + label("0 0 0 1 1 1", "x");
+    const std::string long_name = "labels-with-a-name-of-seventy-seven-characters-that-is-not-cut-at-sixty-4.eps";
+    ASSERT_EQ(long_name.size(), 77u);
+    for (const std::string& name : {std::string("my labels.ps"), long_name}) {
+        Result r = run_qvdraw({scene, {"-label", name}});
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(names_in(r), Lines{name});
+        EXPECT_TRUE(complete(r.file(name))) << name;
+        // A free-format line: a long name goes on a line of its own.
+        EXPECT_TRUE(name.size() < 30 ? has_lines(r, {" Writing PostScript labels to file " + name + " with scale  3."})
+                                     : has_lines(r, {" Writing PostScript labels to file ", " " + name, "  with scale  3."}));
+    }
+}
+
+TEST(LabelFileName, LinksAreReplacedNeverWrittenThrough) {
+    const std::string with = default_header() + SPHERE + label("0 0 0 1 1 1", "x");
+    const std::string without = default_header() + SPHERE;
+    const std::string victim = "someone else's file\n";
+    for (bool hard : {false, true})
+        for (const std::string* scene : {&with, &without}) {
+            TempDir outside;
+            const std::string target = outside.path + "/victim";
+            spit(target, victim);
+            qvtest::Run run{*scene, {"-label"}};
+            run.in_child = [&] {
+                if (hard ? link(target.c_str(), "label3d.ps") : symlink(target.c_str(), "label3d.ps")) _exit(126);
+            };
+            Result r = run_qvdraw(run);
+            ASSERT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(slurp(target), victim) << hard;
+            struct stat sb;
+            const bool there = lstat((r.dir + "/label3d.ps").c_str(), &sb) == 0;
+            if (scene == &with) {
+                ASSERT_TRUE(there) << hard;
+                EXPECT_TRUE(S_ISREG(sb.st_mode) && sb.st_nlink == 1) << hard;
+                EXPECT_TRUE(complete(r.file("label3d.ps")));
+            } else {
+                EXPECT_FALSE(there) << hard;  // the link went, not its target
+            }
+            EXPECT_EQ(names_in(r), scene == &with ? Lines{"label3d.ps"} : Lines{});
+        }
+}
+
+TEST(LabelFileName, AFailedRunKeepsTheEarlierLabelFile) {
+    const std::string earlier = "%!PS earlier labels\n";
+    // A colour out of range after a label has been written.
+    Result r = run_qvdraw({default_header() + label("0 0 0 1 1 1", "x") + label("0 0 0 1 2 1", "y"),
+                           {"-label", "labels.ps"}, {}, {{"labels.ps", earlier}}});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(last_line(r), " ERROR >>>>>> invalid label color");
+    EXPECT_EQ(r.file("labels.ps"), earlier);
+    EXPECT_EQ(names_in(r), Lines{"labels.ps"});
+}
+
+TEST(LabelFileName, AScenesOwnFileIsRefused) {
+    // Standard input, a file included before the title, one included later,
+    // a compressed one: as the label file or as the picture file, each is
+    // refused and left as it was.
+    const std::string body = SPHERE + label("0 0 0 1 1 1", "x");
+    const std::string packed_sphere = [] {
+        TempDir td;
+        spit(td.path + "/plain", SPHERE);
+        std::system(("gzip -n -c " + td.path + "/plain > " + td.path + "/packed").c_str());
+        return slurp(td.path + "/packed");
+    }();
+    ASSERT_FALSE(packed_sphere.empty());
+    struct Case {
+        std::string scene;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> files;
+        std::string file, message;
+    } cases[] = {
+        {default_header() + body, {"-label", ".stdin"}, {}, ".stdin", ">>> Label file .stdin is a scene file being read"},
+        {default_header() + body, {"-o", ".stdin"}, {}, ".stdin", ">>> Picture file .stdin is a scene file being read"},
+        {"@head\n", {"-label", "head"}, {{"head", default_header() + body}}, "head",
+         ">>> Label file head is a scene file being read"},
+        {default_header() + "@part.qvn\n", {"-label", "part.qvn"}, {{"part.qvn", body}}, "part.qvn",
+         ">>> Label file part.qvn is a scene file being read"},
+        {default_header() + "@part\n", {"-o", "part.qvn"}, {{"part.qvn", body}}, "part.qvn",
+         ">>> Picture file part.qvn is a scene file being read"},
+        {default_header() + "@part.gz\n", {"-label", "part.gz"}, {{"part.gz", packed_sphere}}, "part.gz",
+         ">>> Label file part.gz is a scene file being read"},
+    };
+    for (const Case& c : cases) {
+        Result r = run_qvdraw({c.scene, c.args, {}, c.files});
+        EXPECT_EQ(r.status, 255) << c.file << r.err;
+        EXPECT_EQ(last_line(r), c.message);
+        const std::string was = c.file == ".stdin" ? c.scene : c.files.at(c.file);
+        EXPECT_EQ(r.file(c.file), was) << c.file;
+        Lines left = names_in(r);
+        EXPECT_EQ(left.size(), c.files.size()) << c.file;  // no temporary left
+    }
 }

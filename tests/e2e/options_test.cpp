@@ -79,6 +79,8 @@ TEST(Options, ValueWordsThatCannotBeReadReachTheWriter) {
         std::string shown;
     } cases[] = {
         {{"-fontscale", "abc"}, " Unfamiliar switch: abc         "},
+        {{"-fontscale", "1e39"}, " Unfamiliar switch: 1e39        "},  // beyond single precision
+        {{"-fontscale", "-1e39"}, " Unfamiliar switch: -1e39       "},
         {{"-qual", "high"}, " Unfamiliar switch: high        "},
         {{"-size", "300by200"}, " Unfamiliar switch: 300by200    "},
         {{"-invert", "-invert"}, " Unfamiliar switch: -invert     "},
@@ -97,6 +99,10 @@ TEST(Options, LabelFileAndFontScale) {
     EXPECT_TRUE(has_lines(r, {" Writing PostScript labels to file label3d.ps with scale  3."}));
     r = run_qvdraw({default_header(), {"-label", "out.eps", "-debug"}, {{"FONTSCALE", "2.5"}}});
     EXPECT_TRUE(has_lines(r, {" Writing PostScript labels to file out.eps with scale  2.5", " ntx= 8 nty= 8"}));
+    for (const char* huge : {"1e39", "-4e38", "inf"}) {
+        r = run_qvdraw({default_header(), {"-label"}, {{"FONTSCALE", huge}}});
+        EXPECT_TRUE(has_lines(r, {" Writing PostScript labels to file label3d.ps with scale  3."})) << huge;
+    }
     r = run_qvdraw({default_header(), {"-fontscale", "4", "-label", "-debug"}, {{"FONTSCALE", "2.5"}}});
     EXPECT_TRUE(has_lines(r, {" Writing PostScript labels to file label3d.ps with scale  4."}));
     r = run_qvdraw({default_header(), {"-label", "no/such/dir/x.ps"}});

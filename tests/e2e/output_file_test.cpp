@@ -1,6 +1,7 @@
 // "-o FILE": the picture in a file instead of standard output, the format
 // chosen by the name, the file replaced only by a complete picture, and
-// nothing of a failed run left in the directory.
+// nothing of a failed run left in the directory; and standard output whose
+// reader has gone.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -119,4 +120,27 @@ TEST(OutputFile, WriteErrorsAreFailuresNamingTheFile) {
     Result bare = run_qvdraw({SCENE, {"-o"}});
     EXPECT_EQ(bare.status, 255);
     EXPECT_TRUE(has_lines(bare, {" Unfamiliar switch: -o          "}));
+}
+
+TEST(OutputFile, StandardOutputWhoseReaderHasGone) {
+    // As a filter in a pipeline: ended by SIGPIPE, or with SIGPIPE ignored
+    // a write error of the library (status 1).
+    for (bool ignored : {false, true}) {
+        qvtest::Run run{SCENE};
+        run.in_child = [ignored] {
+            int p[2];
+            if (pipe(p) != 0) _exit(126);
+            close(p[0]);
+            dup2(p[1], 1);
+            close(p[1]);
+            if (ignored) signal(SIGPIPE, SIG_IGN);
+        };
+        Result r = run_qvdraw(run);
+        if (ignored) {
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(last_line(r), "Output file write error --- out of disk space?");
+        } else {
+            EXPECT_EQ(r.status, 128 + SIGPIPE);
+        }
+    }
 }

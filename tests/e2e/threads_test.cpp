@@ -2,6 +2,10 @@
 // standard error, byte for byte, as drawing on one.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <functional>
 #include <random>
 
 #include "harness.h"
@@ -93,4 +97,55 @@ TEST(Threads, ThreadsWordReadLikeTheOtherValues) {
         EXPECT_TRUE(has_lines(r, {" Unfamiliar switch: " + std::string(bad) + std::string(12 - std::string(bad).size(), ' ')}));
     }
     EXPECT_EQ(run_qvdraw({default_header(), {"-threads", "3"}}).status, 0);
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+
+TEST(Threads, ThreadsThatCannotStartLeaveTheSamePicture) {
+    // 256 tiles and shadows (the shadow presort wants a thread of its own
+    // too).  No new thread at all under a process limit of 0 (taken as the
+    // user nobody, as root is not held to it); some under 150 MB of address
+    // space, which the run's own memory fits but not 200 thread stacks.
+    Header h;
+    h.tiles = "16 16";
+    h.pixels = "4 4";
+    h.shadow = "T";
+    std::string scene = h.str();
+    for (int k = 0; k < 20; ++k)
+        scene += "2\n" + std::to_string(k / 25.0 - 0.4) + " " + std::to_string((k % 5) / 10.0 - 0.2) + " 0 0.08 1 0.5 0.2\n";
+    const Result want = run_qvdraw({scene, {"-threads", "1"}});
+    ASSERT_EQ(want.status, 0) << want.err;
+    auto no_processes = [] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+        struct rlimit rl = {0, 0};
+        setrlimit(RLIMIT_NPROC, &rl);
+    };
+    auto little_memory = [] {
+        struct rlimit rl;
+        getrlimit(RLIMIT_AS, &rl);
+        rl.rlim_cur = 150u << 20;
+        setrlimit(RLIMIT_AS, &rl);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> limit;
+        bool address_space;
+    } cases[] = {{"processes", no_processes, false}, {"address space", little_memory, true}};
+    for (const Case& c : cases) {
+#ifdef QV_SANITIZED
+        if (c.address_space) continue;  // a sanitizer needs more address space than the limit leaves
+#endif
+        qvtest::Run run{scene, {"-threads", "200"}};
+        run.in_child = c.limit;
+        Result r = run_qvdraw(run);
+        EXPECT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_TRUE(r.out == want.out) << c.name;
+        EXPECT_EQ(r.err, want.err) << c.name;
+    }
 }

@@ -117,7 +117,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream words(first);
     std::string w;
     while (words >> w && io.args.size() < 10) {
-        // A label file outside the scratch directory could land anywhere.
+        // A label or picture file outside the scratch directory could land
+        // anywhere.
         if (w.find('/') != std::string::npos) return 0;
         io.args.push_back(w);
     }

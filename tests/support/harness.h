@@ -4,6 +4,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -75,7 +76,8 @@ inline void spit(const std::string& path, const std::string& text) {
     f << text;
 }
 
-inline Result run_qvdraw(const Run& r) {
+// With a signal, the run is sent it after the given seconds.
+inline Result run_qvdraw(const Run& r, int signal_after = 0, double seconds = 0) {
     Result res;
     res.keep = std::make_shared<TempDir>();
     if (res.keep->path.empty()) return res;
@@ -106,6 +108,10 @@ inline Result run_qvdraw(const Run& r) {
         argv.push_back(nullptr);
         execve(bin.c_str(), argv.data(), envp.data());
         _exit(127);
+    }
+    if (signal_after && pid > 0) {
+        usleep(static_cast<useconds_t>(seconds * 1e6));
+        kill(pid, signal_after);
     }
     int st = 0;
     waitpid(pid, &st, 0);

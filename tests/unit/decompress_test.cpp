@@ -1,17 +1,22 @@
 // The decompressor's output through the byte limit: cut exactly at the
-// limit, untouched below it, the run's budget shared by every compressed
-// inclusion, and the temporary file private to the user.
+// limit, untouched below it, nothing of it on disk, the decompressor
+// stopped and reaped however the reading ends, its messages handed on,
+// and the run's budget shared by every compressed inclusion.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <vector>
 
 #include "driver/phases.h"
 #include "driver/run_state.h"
@@ -34,13 +39,6 @@ struct TempDir {
     }
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 void spit(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Writes text compressed by gzip to path.
@@ -59,9 +57,20 @@ std::string lines_of(size_t n) {
 
 }  // namespace
 
-TEST(Decompress, OutputKeptUpToTheLimit) {
+// Everything the decompressor gives, read in pieces of at most n bytes.
+std::string read_all(qv::Unzipper& u, size_t n) {
+    std::string got;
+    std::vector<char> buf(n);
+    while (size_t k = u.read(buf.data(), n)) got.append(buf.data(), k);
+    return got;
+}
+
+// True once the process is gone and reaped (no zombie left).
+bool gone(pid_t pid) { return kill(pid, 0) != 0 && errno == ESRCH; }
+
+TEST(Decompress, OutputReadUpToTheLimitAndNothingWritten) {
     TempDir td;
-    // Large enough that the copy takes many reads of the pipe.
+    // Large enough that the output takes many reads of the pipe.
     const std::string text = lines_of(300000);
     const std::string gz = td.path + "/t.gz";
     ASSERT_TRUE(gzip_to(td.path, gz, text)) << "gzip is needed for this test";
@@ -71,24 +80,63 @@ TEST(Decompress, OutputKeptUpToTheLimit) {
     };
     const Case cases[] = {{0, 0, true},           {1, 1, true},           {65537, 65537, true},
                           {299999, 299999, true}, {300000, 300000, false}, {1000000, 300000, false}};
-    for (const Case& c : cases) {
-        std::string tmp;
-        const qv::UnzipResult u = qv::decompress(gz, td.path.c_str(), c.limit, tmp);
-        EXPECT_TRUE(u.started) << c.limit;
-        EXPECT_EQ(u.cut, c.cut) << c.limit;
-        EXPECT_EQ(u.bytes, c.bytes) << c.limit;
-        const std::string got = slurp(tmp);
-        EXPECT_EQ(got, text.substr(0, static_cast<size_t>(c.bytes))) << c.limit;
-        EXPECT_EQ(tmp.rfind(td.path + "/QVN%%", 0), 0u) << tmp;
-        struct stat sb;
-        ASSERT_EQ(stat(tmp.c_str(), &sb), 0);
-        EXPECT_TRUE(S_ISREG(sb.st_mode));
-        EXPECT_EQ(sb.st_mode & 0777, 0600u);
-    }
+    for (const Case& c : cases)
+        for (size_t piece : {size_t{1000}, size_t{65536}}) {
+            qv::Unzip budget;
+            budget.limit = c.limit;
+            qv::Unzipper u;
+            ASSERT_TRUE(u.start(gz, budget)) << c.limit;
+            const pid_t pid = u.pid();
+            EXPECT_EQ(read_all(u, piece), text.substr(0, static_cast<size_t>(c.bytes))) << c.limit;
+            EXPECT_EQ(u.cut(), c.cut) << c.limit;
+            EXPECT_EQ(budget.used, c.bytes) << c.limit;
+            EXPECT_EQ(u.finish(), "") << c.limit;
+            EXPECT_TRUE(gone(pid)) << c.limit;
+        }
+    // The data never touched the disk.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(td.path)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"plain", "t.gz"}));
+}
 
-    // No temporary directory: nothing started, nothing left.
-    std::string tmp;
-    EXPECT_FALSE(qv::decompress(gz, (td.path + "/none").c_str(), 100, tmp).started);
+TEST(Decompress, StoppedWhenNoLongerReadAndReaped) {
+    TempDir td;
+    const std::string gz = td.path + "/big.gz";
+    ASSERT_TRUE(gzip_to(td.path, gz, lines_of(20000000)));
+    qv::Unzip budget;
+    qv::Unzipper u;
+    ASSERT_TRUE(u.start(gz, budget));
+    const pid_t pid = u.pid();
+    char buf[10];
+    EXPECT_EQ(u.read(buf, sizeof buf), sizeof buf);
+    EXPECT_EQ(u.finish(), "");
+    EXPECT_TRUE(gone(pid));
+    EXPECT_FALSE(u.cut());
+    // The same when the reader goes away without a word.
+    pid_t second;
+    {
+        qv::Unzipper v;
+        ASSERT_TRUE(v.start(gz, budget));
+        second = v.pid();
+        EXPECT_EQ(v.read(buf, sizeof buf), sizeof buf);
+    }
+    EXPECT_TRUE(gone(second));
+}
+
+TEST(Decompress, MessagesHandedOnAtTheEndOfTheOutput) {
+    TempDir td;
+    spit(td.path + "/broken.gz", "not compressed at all\n");
+    const struct {
+        std::string name, says;
+    } cases[] = {{td.path + "/broken.gz", "not in gzip format"}, {td.path + "/missing.gz", "No such file"}};
+    for (const auto& c : cases) {
+        qv::Unzip budget;
+        qv::Unzipper u;
+        ASSERT_TRUE(u.start(c.name, budget));
+        EXPECT_EQ(read_all(u, 100), "");
+        EXPECT_NE(u.finish().find(c.says), std::string::npos) << c.name;
+    }
 }
 
 TEST(Decompress, TheRunsBudgetSpansEveryInclusion) {
@@ -117,8 +165,9 @@ TEST(Decompress, TheRunsBudgetSpansEveryInclusion) {
     EXPECT_EQ(st->unzip.used, 100);
     const std::string cut_a = " >> Decompression limit of 100 bytes reached, rest of " + td.path + "/a.gz ignored\n";
     const std::string cut_b = " >> Decompression limit of 100 bytes reached, rest of " + td.path + "/b.gz ignored\n";
-    const size_t a = err.text.find(cut_a + "  + Opening input file " + td.path + "/a.gz\n");
-    const size_t b = err.text.find(cut_b + "  + Opening input file " + td.path + "/b.gz\n");
+    // Each message where its file ends.
+    const size_t a = err.text.find("  + Opening input file " + td.path + "/a.gz\n" + cut_a);
+    const size_t b = err.text.find("  + Opening input file " + td.path + "/b.gz\n" + cut_b);
     EXPECT_NE(a, std::string::npos) << err.text;
     EXPECT_NE(b, std::string::npos) << err.text;
     EXPECT_LT(a, b);

@@ -29,6 +29,12 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// A whole label file ends with its trailer.
+bool complete(const std::string& ps) {
+    const std::string end = "%%EOF\n";
+    return ps.size() > end.size() && ps.compare(ps.size() - end.size(), end.size(), end) == 0;
+}
+
 Lines split(const std::string& s) {
     Lines v;
     std::istringstream is(s);
@@ -276,7 +282,7 @@ TEST(LabelClose, ALinkAtTheNameIsReplacedNeverWrittenThrough) {
                 ASSERT_EQ(lstat(lf.path.c_str(), &sb), 0);
                 EXPECT_TRUE(S_ISREG(sb.st_mode)) << hard;
                 EXPECT_EQ(sb.st_nlink, 1u) << hard;
-                EXPECT_EQ(split(slurp(lf.path)).back(), "%%EOF");
+                EXPECT_TRUE(complete(slurp(lf.path)));
             }
             EXPECT_EQ(entries(lf.dir), nlabel ? (Lines{"labels.ps", "other"}) : (Lines{"other"}));
         }

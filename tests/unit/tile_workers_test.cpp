@@ -1,6 +1,6 @@
 // The worker pool of the pixel loop: strips passed on in image order, every
-// tile drawn once, and the earliest tile's fault reported after exactly the
-// strips a one-thread run passes on.
+// tile drawn once, also when workers cannot be started, and the earliest
+// tile's fault reported after exactly the strips a one-thread run passes on.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -23,9 +23,11 @@ struct Trace {
 
 // Runs the pool; a tile's "drawing" writes its row number into its column
 // of the strip.  fault(ix, iy) names tiles that fail.
-std::string run_pool(int nthreads, int ntx, int nty, Trace& tr, bool (*fault)(int, int)) {
+// startable: workers the system lets start.
+std::string run_pool(int nthreads, int ntx, int nty, Trace& tr, bool (*fault)(int, int), int startable = 1 << 30) {
     TilePool pool;
     EXPECT_TRUE(make_tile_pool(pool, nthreads, nty));
+    pool.startable = startable;
     try {
         draw_tiles(
             pool, ntx, nty,
@@ -56,6 +58,23 @@ TEST(TileWorkers, EveryTileOnceAndStripsInOrder) {
         EXPECT_EQ(tr.drawn.size(), 5u * 23u) << n;
         ASSERT_EQ(tr.passed.size(), 23u) << n;
         for (int k = 0; k < 23; ++k) EXPECT_EQ(tr.passed[static_cast<size_t>(k)], k + 1) << n;
+    }
+}
+
+TEST(TileWorkers, WorkersThatCannotStartAreDoneWithout) {
+    // None, one or some of seven start: the same tiles, the same strips.
+    for (int startable : {0, 1, 3}) {
+        Trace tr;
+        EXPECT_EQ(run_pool(7, 5, 23, tr, nullptr, startable), "") << startable;
+        EXPECT_EQ(tr.drawn.size(), 5u * 23u) << startable;
+        ASSERT_EQ(tr.passed.size(), 23u) << startable;
+        for (int k = 0; k < 23; ++k) EXPECT_EQ(tr.passed[static_cast<size_t>(k)], k + 1) << startable;
+    }
+    auto fault = [](int ix, int iy) { return ix == 2 && iy == 4; };
+    for (int startable : {0, 2}) {
+        Trace tr;
+        EXPECT_EQ(run_pool(7, 4, 12, tr, fault, startable), "fault elsewhere") << startable;
+        EXPECT_EQ(tr.passed, (std::vector<int>{1, 2, 3})) << startable;
     }
 }
 
