@@ -151,7 +151,10 @@ float vertex_clarity(const RunState& st, const Surface& sf) {
             draw_assert(st, v != 0, "lost vertex transp");
             const float* c = s.det(v);
             const float c0 = held(c[0]), c1 = held(c[1]), c2 = held(c[2]);
-            const float clarity = c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0);
+            // A blend of the corners lies between them: held there, so that a
+            // pixel centre on an edge cannot step outside by rounding.
+            const float lo = std::min(std::min(c0, c1), c2), hi = std::max(std::max(c0, c1), c2);
+            const float clarity = std::min(hi, std::max(lo, c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0)));
             draw_assert(st, clarity >= 0 && clarity <= 1, "illegal transp");
             return clarity;
         }
