@@ -1,9 +1,13 @@
 # Quick start: `make demo` builds the program alone and renders
-# examples/demo.qvn to demo.jpg; `make test` builds and runs every test.
+# examples/demo.qvn to demo.jpg; `make test` builds and runs every test;
+# `make install PREFIX=DIR` builds the program alone and installs it with
+# its manual page and documents.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+PREFIX ?= /usr/local
+INSTALL_BUILD ?= build-install
 
-.PHONY: all setup build demo test test-asan test-tsan clean
+.PHONY: all setup build demo test test-asan test-tsan install clean
 
 all: build
 
@@ -35,5 +39,12 @@ test-tsan: setup
 	@cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && TSAN_OPTIONS=halt_on_error=1 ctest --output-on-failure -j $(JOBS)
 
+# A build of its own without the tests, so that installing needs neither
+# GoogleTest nor a build of the tests and benchmarks.
+install:
+	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF >/dev/null
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target qvdraw
+	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
+
 clean:
-	rm -rf $(BUILD) build-asan build-tsan build-fuzz demo.jpg
+	rm -rf $(BUILD) build-asan build-tsan build-fuzz $(INSTALL_BUILD) demo.jpg

@@ -157,7 +157,10 @@ float vertex_clarity(const SceneState& st, const Surface& sf) {
             draw_assert(v != 0, "lost vertex transp");
             const CVertexClarities c(s.det(v));
             const float c0 = held(c.clarity(0)), c1 = held(c.clarity(1)), c2 = held(c.clarity(2));
-            const float clarity = c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0);
+            // A blend of the corners lies between them: held there, so that a
+            // pixel centre on an edge cannot step outside by rounding.
+            const float lo = std::min(std::min(c0, c1), c2), hi = std::max(std::max(c0, c1), c2);
+            const float clarity = std::min(hi, std::max(lo, c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0)));
             draw_assert(clarity >= 0 && clarity <= 1, "illegal transp");
             return clarity;
         }

@@ -109,6 +109,30 @@ TEST(Picture, SphereWithAVertexTransparencyRecordDraws) {
     EXPECT_EQ(d.rows[10][4 * 10 + 3], 0);
 }
 
+TEST(Picture, VertexClaritiesWithinRangeDrawUpToTheEdges) {
+    // The triangle (64, 64), (128, 64), (64, 0): its long edge runs through
+    // pixel centres, where the blend of the corners' clarities must not
+    // leave their range by rounding and stop the run.
+    Header h;
+    h.source = "0 0 1";
+    const double c[][3] = {{0.9, 0, 0}, {1, 0, 0}, {0, 1, 1}};
+    for (const auto& v : c) {
+        const std::string rec = std::to_string(v[0]) + " " + std::to_string(v[1]) + " " + std::to_string(v[2]);
+        SCOPED_TRACE(rec);
+        Result r = png_run(h.str() + "1\n0 0 0  0.5 0 0  0 0.5 0  1 1 1\n18\n" + rec + "\n", {"-alpha"});
+        ASSERT_EQ(r.status, 0) << r.err;
+        DecodedPng d = decode_png(r.out);
+        ASSERT_TRUE(d.ok);
+        ASSERT_EQ(d.channels, 4);
+        // The pixel centre (124.5, 62.5) has the weights 60.5/64 and 1.5/64;
+        // a flat triangle facing the viewer: opacity 0.25 (1 + cos(pi clarity))^2.
+        const double a = 60.5 / 64, b = 1.5 / 64;
+        const double cl = v[0] + a * (v[1] - v[0]) + b * (v[2] - v[0]);
+        const double o = 0.25 * std::pow(1 + std::cos(3.1416 * cl), 2);
+        EXPECT_NEAR(d.rows[62][4 * 124 + 3], static_cast<int>(255 * o), 1);
+    }
+}
+
 TEST(Picture, MaterialUnderAHeaderWithoutDiffuseShareDraws) {
     Header h;
     h.source = "0 0 1";

@@ -1,0 +1,82 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks what arrives: the
+# program (run on a small scene and on the guide's example), the manual
+# page (formatted by man or groff where present) and the documents.
+#   tests/install_test.sh BUILD_DIR
+set -euo pipefail
+build=$1
+src=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/qvdraw-install.XXXXXX")
+trap 'rm -rf -- "$work"' EXIT
+prefix=$work/prefix
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
+
+doc=$prefix/share/doc/qvdraw
+expected=(bin/qvdraw share/man/man1/qvdraw.1 share/doc/qvdraw/README.md share/doc/qvdraw/scene-format.md
+          share/doc/qvdraw/examples/guide.qvn)
+[ -f "$src/CITATION.cff" ] && expected+=(share/doc/qvdraw/CITATION.cff)
+for f in "${expected[@]}"; do
+  [ -f "$prefix/$f" ] || fail "$f not installed"
+done
+[ -x "$prefix/bin/qvdraw" ] || fail "bin/qvdraw is not executable"
+for f in "$src"/docs/*.md; do
+  cmp -s "$f" "$doc/$(basename "$f")" || fail "docs/$(basename "$f") not installed as it stands"
+done
+
+# The installed program draws: a 64 x 64 scene with one sphere.
+cat >"$work/scene.qvn" <<'EOF'
+installed
+4 4
+16 16
+1
+0 0 0
+F
+25
+0.25
+0.25
+0.25
+0
+1 1 1
+1 0 0 0
+0 1 0 0
+0 0 1 0
+0 0 0 1
+3
+*
+*
+*
+2
+0 0 0 0.25 1 0.5 0
+EOF
+"$prefix/bin/qvdraw" <"$work/scene.qvn" >"$work/picture.jpg" 2>"$work/err" || { cat "$work/err" >&2; fail "installed qvdraw failed"; }
+[ "$(od -An -tx1 -N3 "$work/picture.jpg" | tr -d ' ')" = ffd8ff ] || fail "no JPEG on standard output"
+grep -qx '  Output raster size =    64 x    64' "$work/err" || fail "unexpected raster size"
+grep -qx '  spheres           =       1' "$work/err" || fail "the sphere was not counted"
+(cd "$work" && "$prefix/bin/qvdraw" <"$doc/examples/guide.qvn" >guide.jpg 2>guide.err) ||
+  { cat "$work/guide.err" >&2; fail "the installed guide example does not draw"; }
+
+# The manual page: formatted without warnings, with its sections, and a
+# line for every switch of the README's table.
+page=$prefix/share/man/man1/qvdraw.1
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -Tutf8 -ww -z "$page" 2>&1) || fail "groff failed on the manual page"
+  [ -z "$warnings" ] || fail "groff warns: $warnings"
+fi
+if command -v man >/dev/null; then
+  text=$(MANWIDTH=80 man -l "$page" 2>"$work/man.err") || { cat "$work/man.err" >&2; fail "man -l failed"; }
+elif command -v groff >/dev/null; then
+  text=$(groff -man -Tutf8 "$page" 2>/dev/null)
+else
+  text=$(cat "$page")  # at least the macros' structure
+  grep -q '^\.TH QVDRAW 1' "$page" || fail "no .TH line"
+fi
+text=$(printf '%s\n' "$text" | sed 's/.\x08//g')
+for s in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
+  printf '%s\n' "$text" | grep -Eq "^(\.SH \"?)?$s\"?\$" || fail "no section $s in the manual page"
+done
+while read -r sw; do
+  printf '%s\n' "$text" | grep -q -- "$sw" || fail "switch $sw of the README is not in the manual page"
+done < <(grep -E '^\| `-' "$src/README.md" | cut -d'|' -f2 | grep -o -- '`-[a-z0-9-]*' | tr -d '`')
+echo "installed into a scratch prefix: ${#expected[@]} files checked, the program draws, the manual page formats"
