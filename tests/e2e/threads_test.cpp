@@ -143,6 +143,9 @@ TEST(Threads, ThreadsThatCannotStartLeaveTheSamePicture) {
 #endif
         qvtest::Run run{scene, {"-threads", "200"}};
         run.in_child = c.limit;
+        // The leak checker of a sanitizer build works on a thread of its own
+        // at exit, which a process limit of 0 refuses.
+        run.env["ASAN_OPTIONS"] = "detect_leaks=0";
         Result r = run_qvdraw(run);
         EXPECT_EQ(r.status, 0) << c.name << r.err;
         EXPECT_TRUE(r.out == want.out) << c.name;
