@@ -246,9 +246,9 @@ int scene_bench(const Args& a) {
     const double peak = peak_mb();
 
     const qv::Raster& r = st->raster;
-    const int nthreads = std::min(qv::drawing_threads(st->options.nthreads), r.ntx * r.nty);
+    const int nthreads = static_cast<int>(std::min<int64_t>(qv::drawing_threads(st->options.nthreads), static_cast<int64_t>(r.ntx) * r.nty));
     qv::DrawWorkspace ws;
-    if (!ws.make(nthreads, r.nty)) return 1;
+    if (!ws.make(nthreads, r)) return 1;
     double loop = 1e30;
     for (int rep = 0; rep < a.repeat; ++rep) {
         auto t0 = Clock::now();
@@ -352,7 +352,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<int, double>> loops;
     for (int n : counts) {
         qv::DrawWorkspace ws;
-        if (!ws.make(n, st->raster.nty)) return 1;
+        if (!ws.make(n, st->raster)) return 1;
         double best = 1e9;  // the least of five, against a busy machine
         for (int rep = 0; rep < 5; ++rep) {
             auto t0 = Clock::now();

@@ -139,7 +139,7 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
             ctx.tilebuf[3 * p + 2] = bk[2];
             ctx.alphabuf[p] = 0;
         }
-    const size_t tile = Lists::k(ix, iy);
+    const size_t tile = st.lists.k(ix, iy);
     if (st.lists.kount[tile] == 0) return;  // no object reaches it: background, no fog
     ctx.trans.ntransp = st.counters.nvtrans + st.lists.ktrans[tile];
     const int k1 = st.bins.kstart[tile], k2 = st.bins.kstop[tile];
@@ -157,7 +157,7 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
 }
 
 
-bool DrawWorkspace::make(int nthreads, int nty) {
+bool DrawWorkspace::make(int nthreads, const Raster& r) {
     contexts.clear();
     strips.clear();
     for (int k = 0; k < nthreads; ++k) {
@@ -165,9 +165,10 @@ bool DrawWorkspace::make(int nthreads, int nty) {
         if (!c) return false;
         contexts.push_back(std::move(c));
     }
-    for (int k = 0; k < strip_slots(nthreads, nty); ++k) {
-        std::unique_ptr<Strip> s(new (std::nothrow) Strip());
-        if (!s || !s->outbuf.ok()) return false;
+    const size_t outsiz = static_cast<size_t>(r.nx) * static_cast<size_t>(r.noy);
+    for (int k = 0; k < strip_slots(nthreads, r.nty); ++k) {
+        std::unique_ptr<Strip> s(new (std::nothrow) Strip(outsiz));
+        if (!s || !s->ok()) return false;
         std::memset(s->outbuf.data(), 0, s->outbuf.size() * sizeof(int16_t));
         strips.push_back(std::move(s));
     }
@@ -177,7 +178,8 @@ bool DrawWorkspace::make(int nthreads, int nty) {
 void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
     const Raster& r = st.raster;
     DrawWorkspace ws;
-    if (!ws.make(std::min(drawing_threads(st.options.nthreads), r.ntx * r.nty), r.nty)) {
+    const int64_t tiles = static_cast<int64_t>(r.ntx) * r.nty;
+    if (!ws.make(static_cast<int>(std::min<int64_t>(drawing_threads(st.options.nthreads), tiles)), r)) {
         st.err.put("\nMemory allocation error\n");
         stop_run(-1);
     }

@@ -26,7 +26,7 @@ struct DrawWorkspace {
     std::vector<std::unique_ptr<DrawContext>> contexts;  // one per worker
     std::vector<std::unique_ptr<Strip>> strips;
     // False when the memory cannot be had.
-    bool make(int nthreads, int nty);
+    bool make(int nthreads, const Raster& r);
 };
 
 // Draws every tile on the threads the options ask for; the rows go to

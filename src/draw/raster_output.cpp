@@ -60,7 +60,7 @@ void reduce_tile(const SceneState& st, const DrawContext& ctx, int ix, Strip& ds
             for (int j = 1; j <= noy; ++j) {
                 for (int i = 1; i <= nox; ++i) {
                     ++k;
-                    draw_assert(k <= OUTSIZ, "k>outsiz");
+                    draw_assert(static_cast<size_t>(k) <= ds.outsiz, "k>outsiz");
                     put_rgb(ds, k, &tb[3 * DrawContext::px(i, j)]);
                     if (r.scheme == 0)
                         ds.plane(4)[k - 1] = static_cast<int16_t>(alpha_value(ctx.alphabuf[DrawContext::px(i, j)]));
@@ -118,7 +118,7 @@ void flush_strip(const SceneState& st, const Strip& strip, DrawState& ds, const 
         if (ds.nrowout > st.options.outhgt) return;
         row_out(strip.plane(1) + k, strip.plane(2) + k, strip.plane(3) + k, strip.plane(4) + k);
         k += nx;
-        assert_that(st, k <= OUTSIZ, "k>outsiz");
+        assert_that(st, static_cast<size_t>(k) <= strip.outsiz, "k>outsiz");
     }
 }
 

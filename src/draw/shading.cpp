@@ -38,7 +38,7 @@ void surfaces(const SceneState& st, DrawContext& ctx, float* px, float& alpha, f
     const Layers& t = ctx.trans;
     const Fog& fc = st.fog;
     const float* bk = st.header.bkgnd;
-    const Pool<int32_t>& flag = st.store.flag;
+    const Grow<int32_t>& flag = st.store.flag;
     float C0[3] = {0, 0, 0}, C1[3] = {0, 0, 0};
     float opac1 = 1, opac2 = 1;
     Surface s;

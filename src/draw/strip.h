@@ -6,22 +6,30 @@
 
 #include <cstdint>
 
-#include "core/pool.h"
+#include "core/growable.h"
 
 namespace qv {
 
-constexpr int OUTSIZ = 262144;  // output pixels of one strip (256 * 32 * 32)
-// Elements after the last plane, so that a row read of any width the
-// writer may hold stays inside the buffer.
-constexpr int OUTSLACK = 32768;
+// Output pixels a strip holds at least: what the old fixed strip held.
+constexpr size_t OUTSIZ = 262144;
 
 struct Strip {
-    // Planes red, green, blue, alpha of OUTSIZ elements each; element k
-    // (1-based) of plane p is outbuf[(p - 1) * OUTSIZ + k - 1].
-    Pool<int16_t> outbuf{4 * static_cast<size_t>(OUTSIZ) + OUTSLACK};
+    // A strip of outsiz output pixels: nx * noy of the run, at least OUTSIZ.
+    explicit Strip(size_t n = OUTSIZ) : outsiz(n < OUTSIZ ? OUTSIZ : n), outbuf(nullptr, 4 * outsiz + slack()) {}
 
-    int16_t* plane(int p) { return outbuf.data() + static_cast<size_t>(p - 1) * OUTSIZ; }
-    const int16_t* plane(int p) const { return outbuf.data() + static_cast<size_t>(p - 1) * OUTSIZ; }
+    // Planes red, green, blue, alpha of outsiz elements each; element k
+    // (1-based) of plane p is outbuf[(p - 1) * outsiz + k - 1].
+    size_t outsiz;
+    Grow<int16_t> outbuf;
+
+    int16_t* plane(int p) { return outbuf.data() + static_cast<size_t>(p - 1) * outsiz; }
+    const int16_t* plane(int p) const { return outbuf.data() + static_cast<size_t>(p - 1) * outsiz; }
+    bool ok() const { return outbuf.ok(); }
+
+private:
+    // Elements after the last plane, so that a row read of any width the
+    // writer may hold stays inside the buffer.
+    static size_t slack() { return 65536; }
 };
 
 struct DrawState {

@@ -1,6 +1,7 @@
 // The options phase: FONTSCALE, the command-line switches with their prefix
 // matching, the label file, the picture file, and the words left for the
 // image writer.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -42,7 +43,13 @@ bool read_value(const char* text, size_t len, T& v, FreeTarget (*target)(T&)) {
 
 bool read_int(const char* text, size_t len, int32_t& v) { return read_value(text, len, v, FreeTarget::i); }
 
-bool read_int16(const char* text, size_t len, int16_t& v) { return read_value(text, len, v, FreeTarget::i16); }
+// A side of a picture: at most the JPEG format's 65500 pixels either way.
+bool read_side(const char* text, size_t len, int& v) {
+    int32_t got = 0;
+    if (!read_int(text, len, got) || got > MAXSIDE || got < -MAXSIDE) return false;
+    v = got;
+    return true;
+}
 
 // A value beyond single precision (1e39 becomes infinity) is no value.
 bool read_real(const char* text, size_t len, float& v) {
@@ -63,10 +70,10 @@ bool read_size(Options& o, const char* w) {
             break;
         }
     if (xpos < 0) return false;
-    int16_t width = 0, height = 0;
-    if (!read_int16(w, static_cast<size_t>(xpos), width) || width == 0) return false;
+    int width = 0, height = 0;
+    if (!read_side(w, static_cast<size_t>(xpos), width) || width == 0) return false;
     o.outwid = width;
-    if (!read_int16(w + xpos + 1, static_cast<size_t>(15 - xpos - 1), height) || height == 0) return false;
+    if (!read_side(w + xpos + 1, static_cast<size_t>(15 - xpos - 1), height) || height == 0) return false;
     o.outhgt = height;
     return true;
 }
@@ -84,6 +91,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.jpegqual = 95;
     o.wantlabels = 0;
     o.nthreads = 0;
+    o.maxmem = 0;
     o.labelfile = "label3d.ps";
     o.outfile.clear();
 
@@ -135,6 +143,12 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
                 o.nthreads = t;
                 ++k;
             }
+        } else if (matches(w, "-maxmem")) {
+            int32_t mib = 0;
+            if (has_next && read_int(next, W, mib) && mib >= 1) {
+                o.maxmem = mib;
+                ++k;
+            }
         } else if (matches(w, "-o") && has_next && !words[k + 1].empty()) {
             o.outfile = words[k + 1];  // the name whole, as given
             ++k;
@@ -146,6 +160,10 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             ImageWriter::unfamiliar(st.err, w);
         }
     }
+    // The memory ceiling: what the process may use, or less with -maxmem.
+    size_t ceiling = default_ceiling();
+    if (o.maxmem > 0) ceiling = std::min(ceiling, static_cast<size_t>(o.maxmem) << 20);
+    st.ceiling.set_limit(ceiling);
     refuse_terminal_output(st);
     if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));

@@ -65,8 +65,8 @@ void clearing(RunState& st) {
     Raster& r = st.raster;
     for (int j = 1; j <= r.nty; ++j)
         for (int i = 1; i <= r.ntx; ++i) {
-            st.lists.kount[Lists::k(i, j)] = 0;
-            st.lists.ktrans[Lists::k(i, j)] = 0;
+            st.lists.kount[st.lists.k(i, j)] = 0;
+            st.lists.ktrans[st.lists.k(i, j)] = 0;
         }
     // The shadow counts and the flag words start zeroed from allocation.
     st.counters = Counters();

@@ -33,6 +33,7 @@ Switches:
   -label [file]         PostScript labels into file (default label3d.ps)
   -fontscale X          label font scale (default 3, or FONTSCALE)
   -threads N            draw on N threads (default: every processor allowed)
+  -maxmem N             hold the scene in at most N MiB (default: what the process may use)
   -invert               do not flip the picture vertically
   -png                  write a lossless PNG instead of the JPEG
   -o FILE               write the picture to FILE instead of standard output (PNG when FILE ends in .png)
@@ -42,7 +43,6 @@ Switches:
 Environment:
   FONTSCALE             label font scale when -fontscale is not given
   QVN_LIB               directory searched for included files not found by name
-  TMPDIR                temporary files of compressed inclusions (default /tmp)
 
 Exit status:
   0                     the picture was written completely

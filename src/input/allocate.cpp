@@ -2,6 +2,8 @@
 // capacity is checked before anything of the new object is written.
 #include "input/store_ops.h"
 
+#include <cstdint>
+
 #include "input/handlers.h"
 #include "scene/scene_state.h"
 
@@ -10,9 +12,15 @@ namespace qv {
 int allocate(SceneState& st, Kind t, int flag0) {
     Store& s = st.store;
     const bool shadow = st.header.shadow;
-    assert_that(st, detail_entries(t) + s.ndet <= MAXDET, "too many object details");
-    if (shadow) assert_that(st, shadow_entries(t) + s.mdet <= MAXSDT, "too many shadow object details");
-    assert_that(st, s.nobj < MAXOBJ, "too many objects");
+    // The arrays grow as far as the memory ceiling lets them.
+    assert_that(st, s.ndet <= INT32_MAX - detail_entries(t) && s.detail.fit(static_cast<size_t>(s.ndet) + detail_entries(t)),
+                "too many object details");
+    if (shadow)
+        assert_that(st,
+                    s.mdet <= INT32_MAX - shadow_entries(t) &&
+                        s.sdtail.fit(static_cast<size_t>(s.mdet) + shadow_entries(t)),
+                    "too many shadow object details");
+    assert_that(st, s.nobj < INT32_MAX - 1 && s.fit_objects(static_cast<size_t>(s.nobj) + 1), "too many objects");
     const int n = ++s.nobj;
     s.type[n] = t;
     s.flag[n] = flag0;

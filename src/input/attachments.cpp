@@ -47,8 +47,8 @@ void plane(SceneState& st, const float* v) {
     Lists& l = st.lists;
     for (int j = 1; j <= st.raster.nty; ++j)
         for (int i = 1; i <= st.raster.ntx; ++i) {
-            l.kount[Lists::k(i, j)] += 1;
-            l.ktrans[Lists::k(i, j)] += l.curtrans;
+            l.kount[l.k(i, j)] += 1;
+            l.ktrans[l.k(i, j)] += l.curtrans;
         }
 }
 

@@ -18,7 +18,12 @@ namespace qv {
 
 namespace {
 
-int16_t clamp16(int64_t v) { return static_cast<int16_t>(std::min<int64_t>(std::max<int64_t>(v, -32768), 32767)); }
+// A field of at least w positions, wider where the number needs it.
+std::string wide_i(long v, int w) {
+    const int digits = static_cast<int>(std::to_string(v).size());
+    return fmt_i(v, std::max(w, digits));
+}
+
 int clamp32(int64_t v) { return static_cast<int>(std::min<int64_t>(std::max<int64_t>(v, INT32_MIN), INT32_MAX)); }
 
 // One numeric header line; a read that fails ends the run through the reader.
@@ -147,12 +152,12 @@ void derive_raster(SceneState& st) {
             break;
         default:
             if (r.scheme == 3 && !size_given) {
-                o.outwid = clamp16((2 * static_cast<int64_t>(r.ntx) * r.npx + 2) / 3);
-                o.outhgt = clamp16((2 * static_cast<int64_t>(r.nty) * r.npy + 2) / 3);
+                o.outwid = clamp32((2 * static_cast<int64_t>(r.ntx) * r.npx + 2) / 3);
+                o.outhgt = clamp32((2 * static_cast<int64_t>(r.nty) * r.npy + 2) / 3);
                 autotile(st, o.outwid, o.outhgt);
             } else if (r.npx % 2 != 0 || r.npy % 2 != 0) {
-                o.outwid = clamp16(static_cast<int64_t>(r.npx) * r.ntx);
-                o.outhgt = clamp16(static_cast<int64_t>(r.npy) * r.nty);
+                o.outwid = clamp32(static_cast<int64_t>(r.npx) * r.ntx);
+                o.outhgt = clamp32(static_cast<int64_t>(r.npy) * r.nty);
                 autotile(st, o.outwid, o.outhgt);
             }
             r.nox = r.npx;
@@ -199,13 +204,21 @@ void autotile(SceneState& st, int width, int height) {
             }
         }
     };
-    if (width > 0) axis(width, r.ntx, r.npx);
-    if (height > 0) axis(height, r.nty, r.npy);
+    // Beyond 256 tiles of 32 pixels the steps above end in tiles too large
+    // to draw: such a side is covered by tiles of 16 instead.
+    auto fitting = [&axis](int w, int& nt, int& np) {
+        axis(w, nt, np);
+        if (np <= MAXNPX) return;
+        np = 16;
+        nt = static_cast<int>((static_cast<int64_t>(w) + 15) / 16);
+    };
+    if (width > 0) fitting(width, r.ntx, r.npx);
+    if (height > 0) fitting(height, r.nty, r.npy);
     if (st.options.verbose && (width > 0 || height > 0)) {
-        fixed_line(st.err, "Autotiling on X: " + fmt_i(r.ntx, 3) + " x " + fmt_i(r.npx, 3) + " >= " +
-                               fmt_i(static_cast<long>(r.ntx) * r.npx, 5));
-        fixed_line(st.err, "Autotiling on Y: " + fmt_i(r.nty, 3) + " x " + fmt_i(r.npy, 3) + " >= " +
-                               fmt_i(static_cast<long>(r.nty) * r.npy, 5));
+        fixed_line(st.err, "Autotiling on X: " + wide_i(r.ntx, 3) + " x " + wide_i(r.npx, 3) + " >= " +
+                               wide_i(static_cast<long>(r.ntx) * r.npx, 5));
+        fixed_line(st.err, "Autotiling on Y: " + wide_i(r.nty, 3) + " x " + wide_i(r.npy, 3) + " >= " +
+                               wide_i(static_cast<long>(r.nty) * r.npy, 5));
     }
 }
 
@@ -236,16 +249,27 @@ void read_tiles(SceneState& st, InputStack& in) {
     }
 }
 
+// The tile grid of the header's raster, within the memory ceiling.
+void size_grid(SceneState& st) {
+    const Raster& r = st.raster;
+    const size_t tiles = static_cast<size_t>(r.ntx) * static_cast<size_t>(r.nty);
+    const bool fits = tiles < (size_t{1} << 31) && st.lists.kount.fit(tiles) && st.lists.ktrans.fit(tiles) &&
+                      st.bins.kstart.fit(tiles) && st.bins.kstop.fit(tiles);
+    assert_that(st, fits, "too many tiles");
+    st.lists.ncol = r.ntx;
+}
+
 // The limits of the raster, the output size and the two size lines.
 void report_raster(SceneState& st) {
     Raster& r = st.raster;
     Options& o = st.options;
-    assert_that(st, r.ntx <= MAXNTX, "ntx>maxntx");
-    assert_that(st, r.nty <= MAXNTY, "nty>maxnty");
+    assert_that(st, r.ntx <= max_tiles(r.nox), "ntx>maxntx");
+    assert_that(st, r.nty <= max_tiles(r.noy), "nty>maxnty");
     assert_that(st, r.npx <= MAXNPX, "npx>maxnpx");
     assert_that(st, r.npy <= MAXNPY, "npy>maxnpy");
-    r.nx = static_cast<int16_t>(r.nox * r.ntx);
-    r.ny = static_cast<int16_t>(r.noy * r.nty);
+    size_grid(st);
+    r.nx = r.nox * r.ntx;
+    r.ny = r.noy * r.nty;
     if (st.verbose()) {
         FreeLine(st.err).text("ntx=").integer(r.ntx).text(" nty=").integer(r.nty);
         FreeLine(st.err).text("npx=").integer(r.npx).text(" npy=").integer(r.npy);

@@ -122,7 +122,7 @@ bool material(SceneState& st, const float* v, InputFile& f) {
 
     commit(st, Kind::material);
     m.matopen = 1;
-    assert_that(st, st.counters.nmat < MAXMAT, "too many materials");
+    assert_that(st, st.mat.matobj.fit(static_cast<size_t>(st.counters.nmat) + 2), "too many materials");
     st.counters.nmat += 1;
     m.matobj[st.counters.nmat] = n;
     return true;

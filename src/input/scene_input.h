@@ -1,6 +1,6 @@
 // What reading a scene needs beyond the scene records: the stack of open
 // input files (standard input at level 0), the run's budget of
-// decompressed bytes, and the environment (QVN_LIB, TMPDIR).
+// decompressed bytes, and the environment (QVN_LIB).
 #pragma once
 
 #include "core/env.h"

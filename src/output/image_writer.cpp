@@ -127,7 +127,7 @@ int ImageWriter::option_pass(const char given[4][WORDLEN]) {
     return flags;
 }
 
-int ImageWriter::open(int16_t width, int16_t height, int16_t flags, int16_t quality) {
+int ImageWriter::open(int width, int height, int flags, int quality) {
     need_mode();
     xsize_ = width;
     ysize_ = height;

@@ -40,7 +40,7 @@ public:
     int option_pass(const char words[4][WORDLEN]);
     // Mode 1: returns the writer mode (4), or -1 when the row buffer cannot
     // be had.
-    int open(int16_t width, int16_t height, int16_t flags, int16_t quality);
+    int open(int width, int height, int flags, int quality);
     // Mode 2: one row of 16-bit components (low 8 bits written).
     int row(const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a);
     // "-o FILE": the picture goes to FILE, replaced whole when it is

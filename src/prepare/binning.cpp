@@ -13,13 +13,11 @@
 
 namespace qv {
 
-std::unique_ptr<TileSpan[]> span_table(SceneState& st, int n) {
-    std::unique_ptr<TileSpan[]> t(new (std::nothrow) TileSpan[static_cast<size_t>(n) + 1]);
-    if (!t) {
+void span_table(SceneState& st, SpanTable& t, int n) {
+    if (!t.fit(static_cast<size_t>(n) + 1)) {
         st.err.put("\nMemory allocation error\n");
         stop_run(-1);
     }
-    return t;
 }
 
 void tile_binning(SceneState& st) {
@@ -33,7 +31,10 @@ void tile_binning(SceneState& st) {
     // order rather than in the scattered order of the fill).  Every kind
     // with a key has a tile rule, so a kind without one stops the run here
     // as "crash 60".
-    std::unique_ptr<TileSpan[]> span = span_table(st, nobj);
+    assert_that(st, b.ztemp.fit(static_cast<size_t>(nobj) + 1) && b.zindex.fit(static_cast<size_t>(nobj) + 1),
+                "too many objects");
+    SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
+    span_table(st, span, nobj);
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.list[i];
         assert_that(st, k >= 0, "k<0");
@@ -57,10 +58,10 @@ void tile_binning(SceneState& st) {
     }
     hsortd(nobj, b.ztemp.data(), b.zindex.data());
 
-    const ListGrid grid{r.ntx, r.nty, &Lists::k, st.lists.kount, b.kstart, b.kstop, b.kshort, MAXSHR, s.list, s.ndet,
+    const ListGrid grid{r.ntx, r.nty, st.lists.kount, b.kstart, b.kstop, b.kshort, s.list, s.ndet,
                         "knttot=", " MAXSHR=", "short list overflow", "k.ne.knttot", "ind<1", "ind>n", "k<0",
                         "k>=ndet", "k2-k1.ne.kount(i,j)-1", "kstart(i,j)", "kstop(i,j)"};
-    b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.get());
+    b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.data());
 }
 
 }  // namespace qv

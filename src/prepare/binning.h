@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/growable.h"
 #include "scene/tile_counts.h"
 
 namespace qv {
@@ -15,27 +16,30 @@ namespace qv {
 struct SceneState;
 
 // The tiles an object reaches, kept from the key pass for the fill; ilo 0
-// when it reaches none.
+// when it reaches none.  Tiles are counted from 1 up to 65500 a side.
 struct TileSpan {
-    int16_t ilo, ihi, jlo, jhi;
+    uint16_t ilo, ihi, jlo, jhi;
 };
 
 inline TileSpan to_span(const TileRange& r) {
-    return TileSpan{static_cast<int16_t>(r.ilo), static_cast<int16_t>(r.ihi), static_cast<int16_t>(r.jlo),
-                    static_cast<int16_t>(r.jhi)};
+    return TileSpan{static_cast<uint16_t>(r.ilo), static_cast<uint16_t>(r.ihi), static_cast<uint16_t>(r.jlo),
+                    static_cast<uint16_t>(r.jhi)};
 }
 
-// One span per object slot 1..n for the duration of a binning pass; stops
-// the run when it cannot be had.
-std::unique_ptr<TileSpan[]> span_table(SceneState& st, int n);
+using SpanTable = Grow<TileSpan>;
+
+// One span per object slot 1..n for the duration of a binning pass, held
+// against the run's ceiling; stops the run when it cannot be had.
+void span_table(SceneState& st, SpanTable& t, int n);
 
 // The shadow pass's keys, order and spans, worked out ahead on another
 // thread while the tile pass runs; ok is false when that could not be done
 // cleanly, and the shadow pass then works them out itself.
 struct ShadowOrder {
-    std::vector<float> key;
-    std::vector<int32_t> index;
-    std::unique_ptr<TileSpan[]> span;
+    explicit ShadowOrder(MemoryCeiling* c) : key(c, 0), index(c, 0), span(c, 0) {}
+    Grow<float> key;
+    Grow<int32_t> index;
+    SpanTable span;
     bool ok = false;
 };
 

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/pool.h"
+#include "core/growable.h"
 #include "prepare/binning.h"
 
 namespace qv {
@@ -15,15 +15,13 @@ namespace qv {
 struct SceneState;
 
 struct ListGrid {
-    int ncol, nrow;
-    size_t (*index)(int i, int j);
-    const Pool<int32_t>& count;  // objects per tile, counted at input
-    Pool<int32_t>& start;        // first position of each tile's list
-    Pool<int32_t>& stop;         // last position of each tile's list
-    Pool<int32_t>& list;         // the lists, 1-based positions
-    int capacity;
-    const Pool<int32_t>& offset;  // the objects' first entries in the view the keys came from
-    int used;                     // entries in use in that view
+    int ncol, nrow;                // tile (i, j) is element (j - 1) * ncol + i - 1
+    const Grow<int32_t>& count;    // objects per tile, counted at input
+    Grow<int32_t>& start;          // first position of each tile's list
+    Grow<int32_t>& stop;           // last position of each tile's list
+    Grow<int32_t>& list;           // the lists, 1-based positions; grown to fit
+    const Grow<int32_t>& offset;   // the objects' first entries in the view the keys came from
+    int used;                      // entries in use in that view
     // Verbose line and messages of the pass.
     const char *total_name, *capacity_name, *overflow;
     const char *sum_check, *index_low, *index_high, *offset_low, *offset_high;
@@ -32,6 +30,6 @@ struct ListGrid {
 
 // Lays out and fills the lists; zindex[1..nobj] is the order of increasing
 // key, span[n] the tiles object n reaches.  Returns the total length.
-int lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span);
+int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span);
 
 }  // namespace qv

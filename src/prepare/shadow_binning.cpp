@@ -42,17 +42,16 @@ bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
 
 // Keys and shadow tiles in store order; a kind without a shadow tile rule
 // ("crash 180") has no key either and stops the run here.
-std::unique_ptr<TileSpan[]> shadow_keys(SceneState& st) {
+void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
-    std::unique_ptr<TileSpan[]> span = span_table(st, nobj);
+    span_table(st, span, nobj);
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.mist[i];
         assert_that(st, k >= 0, "k.lt.0");
         assert_that(st, k <= s.mdet, "k.ge.mdet");
         assert_that(st, shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]), "crash 160");
     }
-    return span;
 }
 
 }  // namespace
@@ -62,13 +61,8 @@ void presort_shadow(const SceneState& st, ShadowOrder& o) {
     const int nobj = s.nobj;
     const float farkey = st.matrices.scale + 1;  // what the tile pass gives the other kinds
     o.ok = false;
-    try {
-        o.key.assign(static_cast<size_t>(nobj) + 1, 0.0f);
-        o.index.assign(static_cast<size_t>(nobj) + 1, 0);
-        o.span.reset(new TileSpan[static_cast<size_t>(nobj) + 1]);
-    } catch (...) {
-        return;
-    }
+    const size_t n = static_cast<size_t>(nobj) + 1;
+    if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n)) return;
     for (int i = 1; i <= nobj; ++i) {
         const int k = s.mist[i];
         if (k < 0 || k > s.mdet) return;
@@ -90,7 +84,7 @@ void binning(SceneState& st) {
         shadow_binning(st, nullptr);
         return;
     }
-    ShadowOrder order;
+    ShadowOrder order(nullptr);
     std::thread ahead;
     try {
         ahead = std::thread([&st, &order] { presort_shadow(st, order); });
@@ -116,21 +110,22 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
     Binning& b = st.bins;
     const int nobj = s.nobj;
 
-    std::unique_ptr<TileSpan[]> own;
+    SpanTable own(nullptr, 0);
     const int32_t* zindex = b.zindex.data();
     const TileSpan* span;
     if (order && order->ok) {
         zindex = order->index.data();
-        span = order->span.get();
+        span = order->span.data();
     } else {
-        own = shadow_keys(st);
+        shadow_keys(st, own);
         hsortd(nobj, b.ztemp.data(), b.zindex.data());
-        span = own.get();
+        span = own.data();
     }
 
-    const ListGrid grid{NSXMAX, NSYMAX, &Lists::m, st.lists.mount, b.mstart, b.mstop, b.mshort, MAXSSL, s.mist,
-                        s.mdet, "mnttot=", " MAXSSL=", "shadow short list overflow", "k.ne.mnttot", "ind.lt.1",
-                        "ind.gt.n", "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1", "mstart(i,j)", "mstop(i,j)"};
+    const ListGrid grid{NSXMAX,     NSYMAX,       st.lists.mount, b.mstart, b.mstop, b.mshort,
+                        s.mist,     s.mdet,       "mnttot=",      " MAXSSL=", "shadow short list overflow",
+                        "k.ne.mnttot", "ind.lt.1", "ind.gt.n",    "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1",
+                        "mstart(i,j)", "mstop(i,j)"};
     b.mnttot = lay_out_lists(st, grid, nobj, zindex, span);
 }
 

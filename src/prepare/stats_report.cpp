@@ -89,8 +89,10 @@ void label_report(SceneState& st) {
     }
 
     if (st.options.verbose) {
-        FreeLine(st.err).text("ndet  =").integer(s.ndet).text(" MAXDET=").integer(MAXDET);
-        if (st.header.shadow) FreeLine(st.err).text("mdet  =").integer(s.mdet).text(" MAXSDT=").integer(MAXSDT);
+        // The capacities in force: the old ones until a scene outgrows them.
+        FreeLine(st.err).text("ndet  =").integer(s.ndet).text(" MAXDET=").integer(static_cast<long>(s.detail.size()));
+        if (st.header.shadow)
+            FreeLine(st.err).text("mdet  =").integer(s.mdet).text(" MAXSDT=").integer(static_cast<long>(s.sdtail.size()));
     }
 }
 

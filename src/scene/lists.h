@@ -1,10 +1,11 @@
 // Per-tile counts of the image and shadow grids, made while objects are
-// stored, and the flat candidate lists that binning builds from them.
+// stored, and the flat candidate lists that binning builds from them.  The
+// image grid is sized by the header; the lists grow with the scene.
 #pragma once
 
 #include <cstdint>
 
-#include "core/pool.h"
+#include "core/growable.h"
 #include "scene/settings.h"
 #include "scene/store.h"
 
@@ -12,33 +13,42 @@ namespace qv {
 
 constexpr int NSXMAX = 360;
 constexpr int NSYMAX = 360;
+// Capacities the lists start with; they grow beyond them on demand.
 constexpr int MAXSHR = 1000000;
 constexpr int MAXSSL = 1000000;
 
-// kount(i, j) is kount[(j - 1) * MAXNTX + (i - 1)]; the first index varies fastest.
+// kount(i, j) is kount[(j - 1) * ncol + (i - 1)]; the first index varies fastest.
 struct Lists {
-    Pool<int32_t> kount{MAXNTX * MAXNTY};
-    Pool<int32_t> ktrans{MAXNTX * MAXNTY};
-    Pool<int32_t> mount{NSXMAX * NSYMAX};
-    int curtrans = 0;
+    explicit Lists(MemoryCeiling* c = nullptr)
+        : kount(c, MAXNTX * MAXNTY), ktrans(c, MAXNTX * MAXNTY), mount(c, NSXMAX * NSYMAX) {}
 
-    static size_t k(int i, int j) { return static_cast<size_t>((j - 1) * MAXNTX + (i - 1)); }
+    Grow<int32_t> kount;
+    Grow<int32_t> ktrans;
+    Grow<int32_t> mount;
+    int curtrans = 0;
+    int ncol = MAXNTX;  // tiles across, the stride of the image grid
+
+    size_t k(int i, int j) const { return static_cast<size_t>(j - 1) * static_cast<size_t>(ncol) + (i - 1); }
     static size_t m(int i, int j) { return static_cast<size_t>((j - 1) * NSXMAX + (i - 1)); }
     bool ok() const { return kount.ok() && ktrans.ok() && mount.ok(); }
 };
 
 // Candidate lists: tile (i, j) holds kshort[kstart..kstop] (1-based positions).
 struct Binning {
-    Pool<int32_t> kstart{MAXNTX * MAXNTY};
-    Pool<int32_t> kstop{MAXNTX * MAXNTY};
-    Pool<int32_t> kshort{MAXSHR + 1};
-    Pool<float> ztemp{MAXOBJ + 1};
-    Pool<int32_t> zindex{MAXOBJ + 1};
-    int knttot = 0;
-    Pool<int32_t> mstart{NSXMAX * NSYMAX};
-    Pool<int32_t> mstop{NSXMAX * NSYMAX};
-    Pool<int32_t> mshort{MAXSSL + 1};
-    int mnttot = 0;
+    explicit Binning(MemoryCeiling* c = nullptr)
+        : kstart(c, MAXNTX * MAXNTY), kstop(c, MAXNTX * MAXNTY), kshort(c, MAXSHR + 1), ztemp(c, MAXOBJ + 1),
+          zindex(c, MAXOBJ + 1), mstart(c, NSXMAX * NSYMAX), mstop(c, NSXMAX * NSYMAX), mshort(c, MAXSSL + 1) {}
+
+    Grow<int32_t> kstart;
+    Grow<int32_t> kstop;
+    Grow<int32_t> kshort;
+    Grow<float> ztemp;
+    Grow<int32_t> zindex;
+    int64_t knttot = 0;
+    Grow<int32_t> mstart;
+    Grow<int32_t> mstop;
+    Grow<int32_t> mshort;
+    int64_t mnttot = 0;
     bool ok() const {
         return kstart.ok() && kstop.ok() && kshort.ok() && ztemp.ok() && zindex.ok() && mstart.ok() &&
                mstop.ok() && mshort.ok();

@@ -14,11 +14,12 @@
 namespace qv {
 
 struct SceneState {
-    explicit SceneState(Sink& err_) : err(err_) {}
+    explicit SceneState(Sink& err_) : err(err_), lists(&ceiling), store(&ceiling), mat(&ceiling), bins(&ceiling) {}
     SceneState(const SceneState&) = delete;
     SceneState& operator=(const SceneState&) = delete;
 
     Sink& err;  // diagnostics: fatal checks, reports, the verbose echo
+    MemoryCeiling ceiling;  // what the growing arrays of the run may hold
     Options options;
     Raster raster;
     SceneHeader header;

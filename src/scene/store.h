@@ -1,21 +1,23 @@
 // The object store: per-object arrays and the two value pools, the flag
-// bits, the counters and the material and glow tables.  Allocated once at
-// full capacity; objects are numbered from 1.  What an object's entries
+// bits, the counters and the material and glow tables.  The arrays start
+// at the format's old capacities and grow with the scene, within the run's
+// memory ceiling; objects are numbered from 1.  What an object's entries
 // mean is known only to the views in scene/views.h.
 #pragma once
 
 #include <cstdint>
 
-#include "core/pool.h"
+#include "core/growable.h"
 #include "scene/kinds.h"
 
 namespace qv {
 
+// Capacities the arrays start with; they grow beyond them on demand.
 constexpr int MAXOBJ = 275000;
 constexpr int MAXDET = 2000000;
 constexpr int MAXSDT = 2000000;
 constexpr int MAXMAT = 249;
-constexpr int MAXGLOW = 10;
+constexpr int MAXGLOW = 10;  // a limit of the format, not of memory
 
 // Flag bits of flag(n); the material number lives in the high half.
 constexpr int FLATEND = 2;
@@ -34,15 +36,24 @@ constexpr int MATSHIFT = 65536;  // flag(n) / MATSHIFT is the material number
 inline int material_of(int flag) { return flag / MATSHIFT; }
 
 struct Store {
+    explicit Store(MemoryCeiling* c = nullptr)
+        : type(c, MAXOBJ + 1), flag(c, MAXOBJ + 1), list(c, MAXOBJ + 1), mist(c, MAXOBJ + 1), detail(c, MAXDET),
+          sdtail(c, MAXSDT) {}
+
     // Indexed by object number 1..nobj (entry 0 unused).
-    Pool<Kind> type{MAXOBJ + 1};
-    Pool<int32_t> flag{MAXOBJ + 1};
-    Pool<int32_t> list{MAXOBJ + 1};
-    Pool<int32_t> mist{MAXOBJ + 1};
+    Grow<Kind> type;
+    Grow<int32_t> flag;
+    Grow<int32_t> list;
+    Grow<int32_t> mist;
     // detail(list(n) + k), k from 1, is det(n)[k - 1].
-    Pool<float> detail{MAXDET};
-    Pool<float> sdtail{MAXSDT};
+    Grow<float> detail;
+    Grow<float> sdtail;
     int nobj = 0, ndet = 0, mdet = 0;
+
+    // Room for object numbers up to n: false when memory refuses it.
+    bool fit_objects(size_t n) { return type.fit(n + 1) && flag.fit(n + 1) && list.fit(n + 1) && mist.fit(n + 1); }
+    // The objects the arrays hold now.
+    size_t object_capacity() const { return type.size() - 1; }
 
     float* det(int n) { return &detail[static_cast<size_t>(list[n])]; }
     const float* det(int n) const { return &detail[static_cast<size_t>(list[n])]; }
@@ -60,6 +71,8 @@ struct Counters {
 
 // The open material block, the material and glow tables.
 struct Materials {
+    explicit Materials(MemoryCeiling* c = nullptr) : matobj(c, MAXMAT + 2) {}
+
     int matopen = 0;
     float matclar = 0;
     float matopt = 0;
@@ -67,7 +80,7 @@ struct Materials {
     float solidrgb[3] = {0, 0, 0};
     int matcut = 0;
     int lastclip = 0;  // the latest solid was rejected by depth clipping
-    int matobj[MAXMAT + 2] = {};
+    Grow<int32_t> matobj;  // the material record of each material number
     int glowobj[MAXGLOW + 2] = {};
     float glowmax = 0;
 };

@@ -35,8 +35,8 @@ void census(const Raster& r, Lists& l, const Extent& e) {
     if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, t)) return;
     for (int j = t.jlo; j <= t.jhi; ++j)
         for (int i = t.ilo; i <= t.ihi; ++i) {
-            l.kount[Lists::k(i, j)] += 1;
-            l.ktrans[Lists::k(i, j)] += l.curtrans;
+            l.kount[l.k(i, j)] += 1;
+            l.ktrans[l.k(i, j)] += l.curtrans;
         }
 }
 

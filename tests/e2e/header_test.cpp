@@ -55,8 +55,9 @@ INSTANTIATE_TEST_SUITE_P(
         HeaderCheck{"schemeneg", [](Header& h) { h.scheme = "-1"; }, "bad scheme"},
         HeaderCheck{"odd2", [](Header& h) { h.scheme = "2"; h.pixels = "15 16"; }, "scheme 2 requires NPX even"},
         HeaderCheck{"odd2y", [](Header& h) { h.scheme = "2"; h.pixels = "16 15"; }, "scheme 2 requires NPY even"},
-        HeaderCheck{"ntx257", [](Header& h) { h.tiles = "257 8"; }, "ntx>maxntx"},
-        HeaderCheck{"nty257", [](Header& h) { h.tiles = "8 257"; }, "nty>maxnty"},
+        // Tiles of 16 output pixels: at most 4093 a side within 65500 pixels.
+        HeaderCheck{"ntx4094", [](Header& h) { h.tiles = "4094 8"; }, "ntx>maxntx"},
+        HeaderCheck{"nty4094", [](Header& h) { h.tiles = "8 4094"; }, "nty>maxnty"},
         HeaderCheck{"npx33", [](Header& h) { h.pixels = "33 8"; }, "npx>maxnpx"},
         HeaderCheck{"npy33", [](Header& h) { h.pixels = "8 33"; }, "npy>maxnpy"},
         HeaderCheck{"scheme4npx22", [](Header& h) { h.scheme = "4"; h.pixels = "22 16"; }, "npx>maxnpx"},

@@ -1,6 +1,6 @@
 // Record types that stop the run on bad values, with their messages; the
-// messages that let the run go on; and the capacities of the store, the
-// material table and the glow table at their limits.
+// messages that let the run go on; and the glow table at its limit (the
+// store's capacities are in capacities_test.cpp).
 #include <gtest/gtest.h>
 
 #include "harness.h"
@@ -23,10 +23,6 @@ std::string repeat(const std::string& s, int n) {
 const std::string tri = "1\n0 0 0 0.25 0 0 0 0.25 0 1 1 1\n";
 const std::string sphere = "2\n0 0 0 0.1 1 1 1\n";
 const std::string mat = "8\n20 0.5 1 1 1 0 0 0 0 0\n";
-// Small ones that reach a single tile, so that a store full of them still
-// fits the candidate lists when the scene is drawn.
-const std::string small_tri = "1\n0.0625 0.0625 0 0.09 0.0625 0 0.0625 0.09 0 1 1 1\n";
-const std::string small_sphere = "2\n0.0625 0.0625 0 0.01 1 1 1\n";
 
 struct Stop {
     const char* name;
@@ -103,24 +99,7 @@ TEST(Records, MessagesThatLetTheRunGoOn) {
                               count("total objects     =", 3), SEP}));
 }
 
-TEST(Records, ExactlyMaxobjObjectsThenOneMore) {
-    const std::string full = repeat(small_sphere, 275000);
-    Result r = run(full);
-    EXPECT_EQ(r.status, 0) << last_line(r);
-    EXPECT_TRUE(has_block(r, {SEP, count("spheres           =", 275000), count("total objects     =", 275000), SEP}));
-    Result over = run(full + sphere);
-    EXPECT_EQ(over.status, 255);
-    EXPECT_EQ(last_line(over), error_line("too many objects"));
-}
-
-TEST(Records, MaterialAndGlowTablesAtTheirLimits) {
-    Result m = run(repeat(mat, 249));
-    EXPECT_EQ(m.status, 0) << last_line(m);
-    EXPECT_TRUE(has_lines(m, {count("special materials =", 249)}));
-    Result m1 = run(repeat(mat, 250));
-    EXPECT_EQ(m1.status, 255);
-    EXPECT_EQ(last_line(m1), error_line("too many materials"));
-
+TEST(Records, TheGlowTableHoldsTenLights) {
     const std::string glow = "13\n0 0 0 0.3 1.0 0 10 1 1 1\n";
     Result g = run(repeat(glow, 10));
     EXPECT_EQ(g.status, 0) << last_line(g);
@@ -128,15 +107,4 @@ TEST(Records, MaterialAndGlowTablesAtTheirLimits) {
     Result g1 = run(repeat(glow, 11));
     EXPECT_EQ(g1.status, 255);
     EXPECT_EQ(last_line(g1), error_line("too many glow lights"));
-}
-
-TEST(Records, DetailPoolFillsBeforeTheObjectCount) {
-    // 125000 triangles fill the 2000000 detail entries exactly; one more
-    // sphere does not fit.
-    const std::string full = repeat(small_tri, 125000);
-    Result r = run(full);
-    EXPECT_EQ(r.status, 0) << last_line(r);
-    Result over = run(full + sphere);
-    EXPECT_EQ(over.status, 255);
-    EXPECT_EQ(last_line(over), error_line("too many object details"));
 }

@@ -153,7 +153,7 @@ TEST(Usage, HelpListsEverySwitchTheEnvironmentAndTheExitStatuses) {
     EXPECT_NE(help.out.find(" write the picture to FILE instead of standard output (PNG when FILE ends in .png)\n"),
               std::string::npos);
     for (const char* s : {"  -help, --help, -h ", "  -version, --version "}) EXPECT_TRUE(has_line_starting(lines, s)) << s;
-    for (const char* v : {"  FONTSCALE ", "  QVN_LIB ", "  TMPDIR "}) EXPECT_TRUE(has_line_starting(lines, v)) << v;
+    for (const char* v : {"  FONTSCALE ", "  QVN_LIB "}) EXPECT_TRUE(has_line_starting(lines, v)) << v;
     for (const char* x : {"  0 ", "  255 ", "  2 ", "  1 ", "  141 "}) EXPECT_TRUE(has_line_starting(lines, x)) << x;
     // The same answer for each spelling and wherever it stands; the empty
     // scene, which would be a read error, is never read.

@@ -136,8 +136,8 @@ struct DrawScene {
         set3(d.rgb(), rgb);
         for (int j = 1; j <= st->raster.nty; ++j)
             for (int i = 1; i <= st->raster.ntx; ++i) {
-                st->lists.kount[qv::Lists::k(i, j)] += 1;
-                st->lists.ktrans[qv::Lists::k(i, j)] += st->lists.curtrans;
+                st->lists.kount[st->lists.k(i, j)] += 1;
+                st->lists.ktrans[st->lists.k(i, j)] += st->lists.curtrans;
             }
         return n;
     }

@@ -54,7 +54,7 @@ TEST(Plane, StoredFromItsImagePointsAndCountedEverywhere) {
     EXPECT_EQ(s.store().ndet, 7);
     EXPECT_EQ(s.store().mdet, 1);  // reserved, never written
     for (int j = 1; j <= 8; ++j)
-        for (int i = 1; i <= 8; ++i) EXPECT_EQ(s.st->lists.kount[Lists::k(i, j)], 1);
+        for (int i = 1; i <= 8; ++i) EXPECT_EQ(s.st->lists.kount[s.st->lists.k(i, j)], 1);
     long shadow_tiles = 0;
     for (int k = 0; k < NSXMAX * NSYMAX; ++k) shadow_tiles += s.st->lists.mount[static_cast<size_t>(k)];
     EXPECT_EQ(shadow_tiles, 0);
@@ -125,7 +125,7 @@ TEST(VertexTransparency, MarksTheParentAndCountsItOnce) {
     EXPECT_EQ(s.store().flag[4], TRANSP | VTRANSP);
     EXPECT_EQ(s.det(5)[2], 0.3f);
     // A triangle made transparent here was counted as opaque into its tiles.
-    EXPECT_EQ(s.st->lists.ktrans[Lists::k(5, 5)], 1);
+    EXPECT_EQ(s.st->lists.ktrans[s.st->lists.k(5, 5)], 1);
 }
 
 TEST(Attachments, DroppedWithTheirClippedParent) {

@@ -10,7 +10,9 @@ TEST(Autotile, WorkedValues) {
     struct C {
         int w, tiles, pixels;
     } cases[] = {{1, 1, 4},     {7, 1, 8},      {100, 5, 20},   {120, 15, 8},   {128, 16, 8},  {300, 25, 12},
-                 {511, 64, 8},  {513, 43, 12},  {1000, 125, 8}, {4096, 256, 16}, {5000, 125, 40}, {200, 25, 8}};
+                 {511, 64, 8},  {513, 43, 12},  {1000, 125, 8}, {4096, 256, 16}, {200, 25, 8},
+                 // Where the steps end in tiles too large to draw, tiles of 16.
+                 {5000, 313, 16}, {16000, 1000, 16}, {65500, 4094, 16}};
     StringSink out, err;
     std::unique_ptr<RunState> st(new RunState(out, err, nullptr));
     for (const auto& c : cases) {

@@ -3,6 +3,8 @@
 // their exact limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 
 #include "draw_fixture.h"
@@ -14,7 +16,7 @@ namespace {
 
 std::vector<int> tile_list(qv::RunState& st, int i, int j) {
     std::vector<int> v;
-    const size_t q = qv::Lists::k(i, j);
+    const size_t q = st.lists.k(i, j);
     for (int k = st.bins.kstart[q]; k <= st.bins.kstop[q]; ++k) v.push_back(st.bins.kshort[static_cast<size_t>(k)]);
     return v;
 }
@@ -77,8 +79,8 @@ TEST(TileBinning, EmptySceneLaysOutEmptyLists) {
     EXPECT_EQ(d.s().bins.knttot, 0);
     for (int j = 1; j <= 8; ++j)
         for (int i = 1; i <= 8; ++i) {
-            EXPECT_EQ(d.s().bins.kstart[qv::Lists::k(i, j)], 1);
-            EXPECT_EQ(d.s().bins.kstop[qv::Lists::k(i, j)], 0);
+            EXPECT_EQ(d.s().bins.kstart[d.s().lists.k(i, j)], 1);
+            EXPECT_EQ(d.s().bins.kstop[d.s().lists.k(i, j)], 0);
         }
 }
 
@@ -97,8 +99,8 @@ TEST(TileBinning, ListsAreNearestFirstWithPlanesAheadAndTiesInHeapOrder) {
     EXPECT_EQ(tile_list(d.s(), 2, 2), (std::vector<int>{pl}));
     EXPECT_EQ(d.s().bins.knttot, 64 + 3);
     // Lists lie end to end in tile order.
-    EXPECT_EQ(d.s().bins.kstart[qv::Lists::k(2, 1)], 5);
-    EXPECT_EQ(d.s().bins.kstart[qv::Lists::k(1, 2)], d.s().bins.kstop[qv::Lists::k(8, 1)] + 1);
+    EXPECT_EQ(d.s().bins.kstart[d.s().lists.k(2, 1)], 5);
+    EXPECT_EQ(d.s().bins.kstart[d.s().lists.k(1, 2)], d.s().bins.kstop[d.s().lists.k(8, 1)] + 1);
     // The light's view: no plane, nearest to the light first.
     float L[3];
     d.light(8, 8, 0, L);
@@ -129,18 +131,27 @@ TEST(TileBinning, ExtentsAreClampedAndOutsideObjectsEnterNoList) {
     EXPECT_EQ(d.s().bins.knttot, 2 * 6 + 2 * 2);
 }
 
-TEST(TileBinning, ShortListHoldsExactlyAMillionEntries) {
-    for (int extra : {0, 1}) {
+TEST(TileBinning, ShortListGrowsPastAMillionEntriesWithinTheCeiling) {
+    // 15624 planes in all 64 tiles and one sphere per tile fill the first
+    // 1 000 000 entries; one more sphere and ten planes lie past them (and
+    // past the rest of the list's last page).  Under a ceiling that lets
+    // nothing grow they stop the run instead.
+    for (bool low : {false, true}) {
         DrawScene d{Header({}), {}};
-        // 15624 planes in all 64 tiles and one sphere per tile: 1 000 000.
         for (int k = 0; k < 15624; ++k) d.plane(0, 0, -10, {1, 1, 1});
         for (int j = 0; j < 8; ++j)
             for (int i = 0; i < 8; ++i) d.sphere(16 * i + 8.0f, 16 * j + 8.0f, 0, 2, {1, 1, 1});
-        if (extra) d.sphere(8, 8, 0, 2, {1, 1, 1});
+        const int extra = d.sphere(8, 8, 0, 2, {1, 1, 1});
+        for (int k = 0; k < 10; ++k) d.plane(0, 0, -10, {1, 1, 1});
+        if (low) d.s().ceiling.set_limit(d.s().ceiling.held());
         int status = bin(d);
-        if (!extra) {
+        if (!low) {
             EXPECT_EQ(status, 0) << d.err.text;
-            EXPECT_EQ(d.s().bins.knttot, 1000000);
+            EXPECT_EQ(d.s().bins.knttot, 1000641);
+            const std::vector<int> first = tile_list(d.s(), 1, 1);
+            EXPECT_EQ(first.size(), 15636u);
+            EXPECT_EQ(std::count(first.begin(), first.end(), extra), 1);
+            EXPECT_EQ(tile_list(d.s(), 8, 8).size(), 15635u);
         } else {
             EXPECT_EQ(status, -1);
             EXPECT_EQ(d.last_err_line(), " ERROR >>>>>> short list overflow");
@@ -148,22 +159,28 @@ TEST(TileBinning, ShortListHoldsExactlyAMillionEntries) {
     }
 }
 
-TEST(ShadowBinning, ShadowListHoldsExactlyAMillionEntries) {
-    for (int extra : {0, 1}) {
+TEST(ShadowBinning, ShadowListGrowsPastAMillionEntriesWithinTheCeiling) {
+    for (bool low : {false, true}) {
         Header h;
         h.shadow = "T";
         h.source = "0 0 1";
         DrawScene d{h};
         // Light view = image view shifted to the shadow centre; radius 192
-        // around it reaches 25 x 25 shadow tiles.
+        // around it reaches 25 x 25 shadow tiles: 1 000 000 entries, and a
+        // small sphere and one more large one past them.
         for (int k = 0; k < 1600; ++k) d.sphere(64, 64, 0, 192, {1, 1, 1});
-        if (extra) d.sphere(72, 72, 0, 1, {1, 1, 1});
+        const int extra = d.sphere(72, 72, 0, 1, {1, 1, 1});
+        d.sphere(64, 64, 0, 192, {1, 1, 1});
+        if (low) d.s().ceiling.set_limit(d.s().ceiling.held());
         int status = bin(d);
-        if (!extra) {
+        if (!low) {
             EXPECT_EQ(status, 0) << d.err.text;
-            EXPECT_EQ(d.s().bins.mnttot, 1000000);
-            EXPECT_EQ(shadow_list(d.s(), 169, 193).size(), 1600u);
+            EXPECT_EQ(d.s().bins.mnttot, 1000626);
+            EXPECT_EQ(shadow_list(d.s(), 169, 193).size(), 1601u);
             EXPECT_TRUE(shadow_list(d.s(), 194, 193).empty());
+            const std::vector<int> centre = shadow_list(d.s(), 181, 181);  // the small one's only tile, 2888 / 16 + 1
+            EXPECT_EQ(centre.size(), 1602u);
+            EXPECT_EQ(std::count(centre.begin(), centre.end(), extra), 1);
         } else {
             EXPECT_EQ(status, -1);
             EXPECT_EQ(d.last_err_line(), " ERROR >>>>>> shadow short list overflow");
@@ -203,8 +220,8 @@ TEST(TileBinning, CountsTooLargeForThirtyTwoBitsStillOverflow) {
             d.s().lists.mount[qv::Lists::m(1, 1)] = 2147483647;
             d.s().lists.mount[qv::Lists::m(2, 1)] = 2;
         } else {
-            d.s().lists.kount[qv::Lists::k(1, 1)] = 2147483647;
-            d.s().lists.kount[qv::Lists::k(2, 1)] = 2;
+            d.s().lists.kount[d.s().lists.k(1, 1)] = 2147483647;
+            d.s().lists.kount[d.s().lists.k(2, 1)] = 2;
         }
         EXPECT_EQ(bin(d), -1);
         EXPECT_EQ(d.last_err_line(), shadow ? " ERROR >>>>>> shadow short list overflow" : " ERROR >>>>>> short list overflow");

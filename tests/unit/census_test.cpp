@@ -63,7 +63,7 @@ struct Grid {
     long kount_sum() const {
         long s = 0;
         for (int j = 1; j <= 8; ++j)
-            for (int i = 1; i <= 8; ++i) s += st->lists.kount[Lists::k(i, j)];
+            for (int i = 1; i <= 8; ++i) s += st->lists.kount[st->lists.k(i, j)];
         return s;
     }
 };
@@ -77,12 +77,12 @@ TEST(Census, CountsEveryTileOfTheRangeAndTransparencyByTheMarker) {
     l.curtrans = 1;
     census(g.st->raster, g.st->lists, Extent{30, 35, 30, 35});  // columns 2..3, rows 2..3
     EXPECT_EQ(g.kount_sum(), 6 + 4);
-    EXPECT_EQ(l.kount[Lists::k(1, 2)], 1);
-    EXPECT_EQ(l.kount[Lists::k(3, 3)], 2);
-    EXPECT_EQ(l.ktrans[Lists::k(3, 3)], 1);
-    EXPECT_EQ(l.ktrans[Lists::k(1, 2)], 0);
-    EXPECT_EQ(l.kount[Lists::k(4, 2)], 0);
-    EXPECT_EQ(l.kount[Lists::k(1, 1)], 0);
+    EXPECT_EQ(l.kount[l.k(1, 2)], 1);
+    EXPECT_EQ(l.kount[l.k(3, 3)], 2);
+    EXPECT_EQ(l.ktrans[l.k(3, 3)], 1);
+    EXPECT_EQ(l.ktrans[l.k(1, 2)], 0);
+    EXPECT_EQ(l.kount[l.k(4, 2)], 0);
+    EXPECT_EQ(l.kount[l.k(1, 1)], 0);
 }
 
 TEST(Census, ShadowCentreFallsOnTheCornerOfFourTiles) {

@@ -315,7 +315,7 @@ TEST(HostileBinning, KeysThatAreNotNumbersLeaveTheOrderIntact) {
     }
     qv::tile_binning(d.s());
     const qv::Binning& b = d.s().bins;
-    const size_t q = qv::Lists::k(2, 2);
+    const size_t q = d.s().lists.k(2, 2);
     std::vector<float> keys;
     std::vector<int> tail;
     for (int k = b.kstart[q]; k <= b.kstop[q]; ++k) {

@@ -85,10 +85,10 @@ TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
     EXPECT_EQ(q.st->limits.xmin, 0.25f);
     EXPECT_EQ(q.st->limits.zhi, 16);
     // [32, 160] x [-32, 96] reaches columns 3..8 and rows 1..7.
-    EXPECT_EQ(q.st->lists.kount[Lists::k(3, 1)], 1);
-    EXPECT_EQ(q.st->lists.kount[Lists::k(8, 7)], 1);
-    EXPECT_EQ(q.st->lists.kount[Lists::k(2, 1)], 0);
-    EXPECT_EQ(q.st->lists.kount[Lists::k(3, 8)], 0);
+    EXPECT_EQ(q.st->lists.kount[q.st->lists.k(3, 1)], 1);
+    EXPECT_EQ(q.st->lists.kount[q.st->lists.k(8, 7)], 1);
+    EXPECT_EQ(q.st->lists.kount[q.st->lists.k(2, 1)], 0);
+    EXPECT_EQ(q.st->lists.kount[q.st->lists.k(3, 8)], 0);
 }
 
 TEST(Qinp, ScaleRotationAndHomogeneousDivisor) {
@@ -148,16 +148,16 @@ TEST(Qinp, DepthLimitsZeroRadiusAndChecks) {
     Quad q(Mat4::identity());
     EXPECT_FALSE(q.put({0, 0, -1.5f, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));  // centre behind -129
     EXPECT_EQ(q.st->limits.zlo, -192);
-    EXPECT_EQ(q.st->lists.kount[Lists::k(4, 4)], 0);
+    EXPECT_EQ(q.st->lists.kount[q.st->lists.k(4, 4)], 0);
 
     Quad z(Mat4::identity());
     ASSERT_TRUE(z.put({0.25f, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));
     EXPECT_EQ(z.st->limits.xmin, 1.0e37f);  // no box without a radius
     long n = 0;
     for (int j = 1; j <= 8; ++j)
-        for (int i = 1; i <= 8; ++i) n += z.st->lists.kount[Lists::k(i, j)];
+        for (int i = 1; i <= 8; ++i) n += z.st->lists.kount[z.st->lists.k(i, j)];
     EXPECT_EQ(n, 1);
-    EXPECT_EQ(z.st->lists.kount[Lists::k(7, 5)], 1);
+    EXPECT_EQ(z.st->lists.kount[z.st->lists.k(7, 5)], 1);
 
     struct Bad {
         float r, red, grn, blu;

@@ -22,7 +22,7 @@ void expect_entries(const float* d, std::vector<float> want, const char* what) {
 long tiles_counted(RunState& st) {
     long n = 0;
     for (int j = 1; j <= st.raster.nty; ++j)
-        for (int i = 1; i <= st.raster.ntx; ++i) n += st.lists.kount[Lists::k(i, j)];
+        for (int i = 1; i <= st.raster.ntx; ++i) n += st.lists.kount[st.lists.k(i, j)];
     return n;
 }
 
@@ -61,8 +61,8 @@ TEST(Triangle, StoredInImageAndLightViewAndCounted) {
     EXPECT_EQ(s.store().mdet, 13);
     // x 64..96 and y 32..64 reach columns 5..7 and rows 3..5 (boundaries count).
     EXPECT_EQ(tiles_counted(*s.st), 9);
-    EXPECT_EQ(s.st->lists.kount[Lists::k(5, 3)], 1);
-    EXPECT_EQ(s.st->lists.kount[Lists::k(7, 5)], 1);
+    EXPECT_EQ(s.st->lists.kount[s.st->lists.k(5, 3)], 1);
+    EXPECT_EQ(s.st->lists.kount[s.st->lists.k(7, 5)], 1);
     EXPECT_EQ(s.st->lists.mount[Lists::m(181, 179)], 1);
     EXPECT_EQ(s.st->lists.mount[Lists::m(183, 181)], 1);
 }

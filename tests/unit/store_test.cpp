@@ -21,26 +21,38 @@ struct Fixture {
 
 }  // namespace
 
-TEST(Allocate, DetailPoolBoundary) {
+// The store's arrays start at the old capacities and grow past them; a
+// ceiling that lets nothing grow stops the run at them, before anything of
+// the new object is written.
+TEST(Allocate, DetailPoolGrowsPastItsStartOrStopsAtTheCeiling) {
     Fixture fx;
     Store& s = fx.st->store;
     s.ndet = MAXDET - 16;  // room for exactly one triangle
     EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), 0);
     commit(*fx.st, Kind::triangle);
     EXPECT_EQ(s.ndet, MAXDET);
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), -1);
-    EXPECT_EQ(fx.err.text, " ERROR >>>>>> too many object details\n");
-    EXPECT_EQ(s.nobj, 1);
+    EXPECT_EQ(s.detail.size(), static_cast<size_t>(MAXDET));
+    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), 0);
+    EXPECT_EQ(s.detail.size(), 2u * MAXDET);  // doubled
+    s.det(2)[15] = 1;                          // the new entries are there to write
 
-    Fixture f15;
-    f15.st->store.ndet = MAXDET - 15;
-    EXPECT_EQ(f15.stop([&] { allocate(*f15.st, Kind::triangle); }), -1);
-    EXPECT_EQ(f15.st->store.nobj, 0);
+    // A ceiling at what the arrays hold: the pool stays as it is (but for
+    // the rest of its last page).
+    Fixture low;
+    low.st->ceiling.set_limit(low.st->ceiling.held());
+    low.st->store.ndet = MAXDET - 16;
+    EXPECT_EQ(low.stop([&] { allocate(*low.st, Kind::triangle); }), 0);
+    commit(*low.st, Kind::triangle);
+    low.st->store.ndet = MAXDET + 4096;
+    EXPECT_EQ(low.stop([&] { allocate(*low.st, Kind::triangle); }), -1);
+    EXPECT_EQ(low.err.text, " ERROR >>>>>> too many object details\n");
+    EXPECT_EQ(low.st->store.nobj, 1);
 }
 
 TEST(Allocate, ShadowPoolOnlyWithShadows) {
     Fixture fx;
-    fx.st->store.mdet = MAXSDT - 12;
+    fx.st->ceiling.set_limit(fx.st->ceiling.held());
+    fx.st->store.mdet = MAXSDT + 4096;
     EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), 0);  // shadows off: the pool is not used
     fx.st->header.shadow = true;
     EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), -1);
@@ -48,15 +60,27 @@ TEST(Allocate, ShadowPoolOnlyWithShadows) {
     EXPECT_EQ(fx.st->store.nobj, 1);
 }
 
-TEST(Allocate, ObjectCountBoundary) {
-    Fixture fx;
-    Store& s = fx.st->store;
-    s.nobj = MAXOBJ - 1;
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), 0);
-    EXPECT_EQ(s.nobj, MAXOBJ);
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), -1);
-    EXPECT_EQ(fx.err.text, " ERROR >>>>>> too many objects\n");
-    EXPECT_EQ(s.nobj, MAXOBJ);
+TEST(Allocate, ObjectCountGrowsPastItsStartOrStopsAtTheCeiling) {
+    for (bool low : {false, true}) {
+        Fixture fx;
+        if (low) fx.st->ceiling.set_limit(fx.st->ceiling.held());
+        Store& s = fx.st->store;
+        s.nobj = MAXOBJ - 1;
+        EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), 0);
+        EXPECT_EQ(s.nobj, MAXOBJ);
+        EXPECT_EQ(s.object_capacity(), static_cast<size_t>(MAXOBJ));
+        if (low) s.nobj = 2 * MAXOBJ;  // past the rest of the last page too
+        const int before = s.nobj;
+        EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), low ? -1 : 0);
+        if (low) {
+            EXPECT_EQ(fx.err.text, " ERROR >>>>>> too many objects\n");
+            EXPECT_EQ(s.nobj, before);
+        } else {
+            EXPECT_EQ(s.nobj, MAXOBJ + 1);
+            EXPECT_EQ(s.type[MAXOBJ + 1], Kind::sphere);
+            EXPECT_EQ(s.object_capacity(), 2u * MAXOBJ + 1);
+        }
+    }
 }
 
 TEST(Allocate, MaterialNumberCommitAndReject) {
