@@ -401,8 +401,8 @@ int main(int argc, char** argv) {
     std::printf("cluster %.1f units across in x\n", hi - lo);
     std::printf("scene: %zu atoms, %zu bonds, %d objects, %zu bytes of scene text\n", atoms.size(), bonds.size(),
                 st->store.nobj, text.size());
-    std::printf("lists: knttot %d, mnttot %d; image %d x %d drawn, %d x %d output, %zu JPEG bytes\n", st->bins.knttot,
-                st->bins.mnttot, st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->options.outwid,
+    std::printf("lists: knttot %ld, mnttot %ld; image %d x %d drawn, %d x %d output, %zu JPEG bytes\n", static_cast<long>(st->bins.knttot),
+                static_cast<long>(st->bins.mnttot), st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->options.outwid,
                 st->options.outhgt, out.text.size());
     std::printf("input       %8.3f s\n", t_input);
     std::printf("binning     %8.3f s\n", t_bin);

@@ -1,13 +1,16 @@
 // The line reader and the free-format (list-directed) reader.  Values are
 // scanned character by character from the source, so a value or a line of
 // any length is read without a buffer of its size.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "core/diagnostics.h"
 #include "core/field_reading.h"
+#include "core/parallel.h"
 
 namespace qv {
 
@@ -354,7 +357,138 @@ ReadResult scan(Src& s, FreeTarget* t, int n) {
     return res;
 }
 
+// The common item "-123.456": a sign, at most seven significant digits and
+// a point, no exponent.  Converted with the very steps of the reader
+// (decimal_to_float's exact case); false for any other item.
+bool simple_real(const unsigned char* p, const unsigned char* e, float& out, bool& integer, long& ival) {
+    bool neg = false;
+    if (p < e && (*p == '+' || *p == '-')) {
+        neg = *p == '-';
+        ++p;
+    }
+    long m = 0;
+    int nd = 0, exp10 = 0;
+    bool point = false, any = false;
+    for (; p < e; ++p) {
+        const unsigned char c = *p;
+        if (is_digit(c)) {
+            any = true;
+            if (nd == 0 && c == '0') {
+                if (point) --exp10;
+                continue;
+            }
+            if (++nd > 7) return false;
+            m = m * 10 + (c - '0');
+            if (point) --exp10;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (!any || exp10 < -10) return false;
+    integer = !point;
+    ival = neg ? -m : m;
+    if (nd == 0) {
+        out = neg ? -0.0f : 0.0f;
+        return true;
+    }
+    static const float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float v = static_cast<float>(m) / p10[-exp10];
+    out = neg ? -v : v;
+    return true;
+}
+
+// Converts the lines of data[from, to) into part.
+void prepare_range(const char* data, size_t from, size_t to, PreparedPart& part) {
+    part.lines.clear();
+    part.values.clear();
+    const unsigned char* d = reinterpret_cast<const unsigned char*>(data);
+    size_t at = from;
+    while (at < to) {
+        const unsigned char* nl = static_cast<const unsigned char*>(std::memchr(d + at, '\n', to - at));
+        const size_t end = nl ? static_cast<size_t>(nl - d) : to;  // the line's text is [at, end)
+        PreparedLine l;
+        l.off = at;
+        l.len = static_cast<uint32_t>((nl ? end + 1 : end) - at);
+        l.ends_nl = nl != nullptr;
+        l.nvals = 0;
+        l.has_int = false;
+        l.ival = 0;
+        l.first = static_cast<uint32_t>(part.values.size());
+        size_t k = at;
+        for (;;) {
+            while (k < end && (d[k] == ' ' || d[k] == '\t')) ++k;
+            if (k == end) break;
+            size_t e = k;
+            bool plain = true;
+            while (e < end && d[e] != ' ' && d[e] != '\t') {
+                const unsigned char c = d[e];
+                if (!(is_digit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == 'd' || c == 'D'))
+                    plain = false;
+                ++e;
+            }
+            if (!plain) {
+                l.nvals = -1;
+                break;
+            }
+            float f = 0;
+            bool integer = false;
+            long iv = 0;
+            if (simple_real(d + k, d + e, f, integer, iv)) {
+                if (l.nvals == 0 && integer) {
+                    l.has_int = true;
+                    l.ival = static_cast<int32_t>(iv);
+                }
+            } else {
+                // The reader's own routines on the item: all of it a number.
+                TextSource src{d + k, d + e};
+                const Item it = scan_real(src, f);
+                if (it.fault || it.null || it.repeat != 1 || src.p != d + e) {
+                    l.nvals = -1;
+                    break;
+                }
+                if (l.nvals == 0) {
+                    TextSource isrc{d + k, d + e};
+                    long v = 0;
+                    const Item ii = scan_integer(isrc, -2147483648L, 2147483647L, v);
+                    if (!ii.fault && !ii.null && ii.repeat == 1 && isrc.p == d + e) {
+                        l.has_int = true;
+                        l.ival = static_cast<int32_t>(v);
+                    }
+                }
+            }
+            if (l.nvals < MAXPREP) part.values.push_back(f);
+            if (l.nvals < INT16_MAX) ++l.nvals;
+            k = e;
+        }
+        if (l.nvals < 0) part.values.resize(l.first);
+        part.lines.push_back(l);
+        at = nl ? end + 1 : to;
+    }
+}
+
 }  // namespace
+
+void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts) {
+    const size_t bytes = to - from;
+    // Parts of at least 64 KB, each beginning at a line start.
+    int n = threads < 1 ? 1 : threads;
+    if (bytes / 65536 < static_cast<size_t>(n)) n = static_cast<int>(bytes / 65536) + 1;
+    std::vector<size_t> cut(static_cast<size_t>(n) + 1);
+    cut[0] = from;
+    cut[static_cast<size_t>(n)] = to;
+    for (int p = 1; p < n; ++p) {
+        size_t c = std::max(cut[static_cast<size_t>(p) - 1], from + bytes * static_cast<size_t>(p) / static_cast<size_t>(n));
+        const void* nl = c < to ? std::memchr(data + c, '\n', to - c) : nullptr;
+        cut[static_cast<size_t>(p)] = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) + 1 : to;
+    }
+    parts.resize(static_cast<size_t>(n));
+    parallel_for(n, n, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t p = lo; p < hi; ++p)
+            prepare_range(data, cut[static_cast<size_t>(p)], cut[static_cast<size_t>(p) + 1], parts[static_cast<size_t>(p)]);
+    });
+}
 
 float decimal_to_float(const char* digits, int nd, long exp10, bool neg) {
     if (nd == 0) return neg ? -0.0f : 0.0f;
@@ -395,7 +529,19 @@ ReadStatus line_read(InputFile& f, char* buf, int width) {
     return ReadStatus::ok;
 }
 
-ReadResult free_read(InputFile& f, FreeTarget* t, int n) { return scan(f, t, n); }
+ReadResult free_read(InputFile& f, FreeTarget* t, int n) {
+    // Values converted ahead: taken when every target is a real.
+    if (n >= 1 && n <= MAXPREP) {
+        bool reals = true;
+        for (int k = 0; k < n && reals; ++k) reals = t[k].kind == FreeTarget::Kind::real;
+        float v[MAXPREP];
+        if (reals && f.take_values(v, n)) {
+            for (int k = 0; k < n; ++k) *static_cast<float*>(t[k].ptr) = v[k];
+            return ReadResult();
+        }
+    }
+    return scan(f, t, n);
+}
 
 ReadResult free_read_text(const char* text, size_t len, FreeTarget* t, int n) {
     TextSource s{reinterpret_cast<const unsigned char*>(text), reinterpret_cast<const unsigned char*>(text) + len};

@@ -2,7 +2,9 @@
 // memory block.
 #include "core/input_file.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -41,7 +43,15 @@ bool InputFile::open_compressed(const std::string& name, Unzip& budget) {
 
 void InputFile::attach_fd(int fd, const std::string& name) {
     close();
-    if (!buf_) buf_ = static_cast<char*>(std::malloc(BUFSZ));
+    // A large buffer lets lines be converted ahead in large windows; a
+    // small one still reads every scene.
+    bufsz_ = BUFSZ;
+    buf_ = static_cast<char*>(std::malloc(bufsz_));
+    if (!buf_) {
+        bufsz_ = 65536;
+        buf_ = static_cast<char*>(std::malloc(bufsz_));
+    }
+    if (!buf_) throw std::bad_alloc();
     kind_ = Kind::fd;
     fd_ = fd;
     owns_fd_ = false;
@@ -51,6 +61,9 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     line_ = 1;
     text_line_ = 0;
     name_ = name;
+    at_line_start_ = true;
+    prep_from_ = prep_to_ = 0;
+    prep_.clear();
 }
 
 bool InputFile::identity(dev_t& dev, ino_t& ino) const {
@@ -71,6 +84,9 @@ void InputFile::attach_memory(const char* data, size_t n, const std::string& nam
     line_ = 1;
     text_line_ = 0;
     name_ = name;
+    at_line_start_ = true;
+    prep_from_ = prep_to_ = 0;
+    prep_.clear();
 }
 
 void InputFile::close() {
@@ -89,8 +105,13 @@ void InputFile::close() {
 
 bool InputFile::fill() {
     if ((kind_ != Kind::fd && kind_ != Kind::unzip) || eof_ || !buf_) return false;
+    // The data about to be dropped ends a line or not: the next block
+    // begins with one or in the middle of one.
+    at_line_start_ = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
+    prep_from_ = prep_to_ = 0;
+    prep_.clear();
     if (kind_ == Kind::unzip) {
-        const size_t k = unz_->read(buf_, BUFSZ);
+        const size_t k = unz_->read(buf_, bufsz_);
         if (k == 0) {
             eof_ = true;
             return false;
@@ -101,7 +122,7 @@ bool InputFile::fill() {
         return true;
     }
     for (;;) {
-        ssize_t k = ::read(fd_, buf_, BUFSZ);
+        ssize_t k = ::read(fd_, buf_, bufsz_);
         if (k > 0) {
             data_ = buf_;
             pos_ = 0;
@@ -112,6 +133,67 @@ bool InputFile::fill() {
         eof_ = true;  // end of file, or an error that ends the input alike
         return false;
     }
+}
+
+const PreparedLine* InputFile::prepared_here(const float*& values) {
+    if (threads_ <= 1 || !data_) return nullptr;
+    if (pos_ == len_ && !fill()) return nullptr;
+    if (pos_ < prep_from_ || pos_ >= prep_to_) {
+        // Convert the window of complete lines from here on.
+        if (pos_ == 0 ? !at_line_start_ : data_[pos_ - 1] != '\n') return nullptr;
+        size_t to = std::min(len_, pos_ + WINDOW);
+        if (to < len_ || kind_ != Kind::memory) {
+            // Only whole lines: the last one may go on in data not read yet.
+            const char* d = data_;
+            size_t k = to;
+            while (k > pos_ && d[k - 1] != '\n') --k;
+            if (k == pos_) return nullptr;
+            to = k;
+        }
+        prepare_lines(data_, pos_, to, threads_, prep_);
+        prep_from_ = pos_;
+        prep_to_ = to;
+        prep_part_ = prep_line_ = 0;
+    }
+    // The cursor only moves on: lines before pos_ were read otherwise.
+    while (prep_part_ < prep_.size()) {
+        const PreparedPart& p = prep_[prep_part_];
+        while (prep_line_ < p.lines.size() && p.lines[prep_line_].off < pos_) ++prep_line_;
+        if (prep_line_ < p.lines.size()) {
+            const PreparedLine& l = p.lines[prep_line_];
+            if (l.off != pos_) return nullptr;
+            values = p.values.data() + l.first;
+            return &l;
+        }
+        ++prep_part_;
+        prep_line_ = 0;
+    }
+    return nullptr;
+}
+
+void InputFile::take_line(const PreparedLine& l) {
+    pos_ = l.off + l.len;
+    if (l.ends_nl) ++line_;
+}
+
+bool InputFile::take_values(float* out, int n) {
+    const float* v = nullptr;
+    const PreparedLine* l = prepared_here(v);
+    if (!l || l->nvals < n || n < 1) return false;
+    for (int k = 0; k < n; ++k) out[k] = v[k];
+    take_line(*l);
+    return true;
+}
+
+bool InputFile::take_integer_line(int32_t& iv, int width, int32_t lo, int32_t hi) {
+    const float* v = nullptr;
+    const PreparedLine* l = prepared_here(v);
+    if (!l || !l->has_int || l->ival < lo || l->ival > hi) return false;
+    if (static_cast<int64_t>(l->len) - (l->ends_nl ? 1 : 0) > width) return false;
+    mark_text_line();
+    iv = l->ival;
+    take_line(*l);
+    return true;
 }
 
 void InputFile::skip_line() {

@@ -7,12 +7,42 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/decompress.h"
 
 namespace qv {
+
+// Lines of plain numbers converted ahead of reading, on several threads:
+// a line whose items are all numbers that the free-format reader takes as
+// they stand (no repeat counts, null values, separators other than blanks
+// and tabs, or text) holds their values, converted by the reader's own
+// routines, so that a read that finds its values there takes exactly what
+// it would have read.  Any other line is left to the reader.
+constexpr int MAXPREP = 17;  // values kept of one line: the longest record
+
+struct PreparedLine {
+    size_t off;       // where it starts in the input's data
+    uint32_t len;     // its bytes, line feed included
+    int16_t nvals;    // numbers in it (at most MAXPREP kept); -1: not plain
+    bool ends_nl;     // it ends with a line feed (not at the end of the data)
+    bool has_int;     // its first item reads as a 32-bit integer: ival
+    int32_t ival;
+    uint32_t first;   // its first value in the part's values
+};
+
+struct PreparedPart {
+    std::vector<PreparedLine> lines;
+    std::vector<float> values;
+};
+
+// Prepares the lines of data[from, to): from is a line start, to just after
+// a line feed or the end of the data.  Splits the work into parts at line
+// starts, one a thread.
+void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts);
 
 class InputFile {
 public:
@@ -60,12 +90,24 @@ public:
     }
     // Skips through the next line feed (or to the end of input).
     void skip_line();
+
+    // Threads that convert lines ahead of reading (1: none converted ahead).
+    void set_threads(int n) { threads_ = n < 1 ? 1 : n; }
+    // The next line, when it holds at least n plain numbers: their first n
+    // values into out, the line taken whole.  False, nothing taken, else.
+    bool take_values(float* out, int n);
+    // The next line, when its first item is a plain integer from lo to hi
+    // and the line is at most width characters: the integer, the line taken
+    // whole as the line reader takes it.  False, nothing taken, else.
+    bool take_integer_line(int32_t& v, int width, int32_t lo, int32_t hi);
     // A line buffer that the fixed-field reader reuses for this input.
     std::string& scratch() { return scratch_; }
 
 private:
     enum class Kind { none, fd, unzip, memory };
     bool fill();
+    const PreparedLine* prepared_here(const float*& values);
+    void take_line(const PreparedLine& l);
 
     Kind kind_ = Kind::none;
     int fd_ = -1;
@@ -79,7 +121,15 @@ private:
     std::string scratch_;
     std::unique_ptr<Unzipper> unz_;
     char* buf_ = nullptr;
-    static constexpr size_t BUFSZ = 65536;
+    size_t bufsz_ = 0;
+    bool at_line_start_ = true;  // data_[0] begins a line
+    int threads_ = 1;
+    // Lines converted ahead: those of data_[prep_from_, prep_to_).
+    std::vector<PreparedPart> prep_;
+    size_t prep_from_ = 0, prep_to_ = 0;
+    size_t prep_part_ = 0, prep_line_ = 0;  // the cursor
+    static constexpr size_t BUFSZ = size_t{4} << 20;
+    static constexpr size_t WINDOW = size_t{4} << 20;  // bytes converted at a time
 };
 
 }  // namespace qv

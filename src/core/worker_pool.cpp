@@ -192,4 +192,6 @@ int drawing_threads(int requested) {
     return h >= 1 ? static_cast<int>(std::min(h, static_cast<unsigned>(MAXTHREADS))) : 1;
 }
 
+int helper_threads(int requested) { return std::min(drawing_threads(requested), drawing_threads(0)); }
+
 }  // namespace qv

@@ -36,4 +36,9 @@ void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const P
 // process may run on.
 int drawing_threads(int requested);
 
+// Threads for the work around the drawing (converting input, binning): as
+// many as requested, but no more than the processors this process may run
+// on, which is all that can help.
+int helper_threads(int requested);
+
 }  // namespace qv

@@ -113,6 +113,7 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
             shown = path;
         }
     }
+    slot.set_threads(input.threads);
     fixed_line(st.err, "  + Opening input file " + shown);
     if (packed_exists)
         check_scene_file(st, input, packed.st_dev, packed.st_ino);

@@ -69,6 +69,8 @@ bool store_record(SceneState& st, InputFile& f, Kind kind, bool flatend, const f
 
 enum class Line { record, done, file_end };
 
+Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code, Kind& kind, bool& flatend);
+
 // A line that is not a record of its own: comments, inclusions and the
 // types handled at once.  kind gets the record's type when one follows.
 Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& f, const char* line, Kind& kind,
@@ -85,11 +87,17 @@ Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& 
         r.line = f.text_line();
         read_fault(st.err, r, &f, "object type line");
     }
-    if (code == 0) return Line::file_end;  // also a line without a value
-    if (code < 1 || code > 19) {
+    if (code < 0 || code > 19) {
         unrecognized(st, line);
         return Line::done;
     }
+    return coded_line(st, labels, f, code, kind, flatend);
+}
+
+// A type line's code (0 to 19): what it ends or reads at once, or the
+// record that follows.
+Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code, Kind& kind, bool& flatend) {
+    if (code == 0) return Line::file_end;  // also a line without a value
     const Kind k = static_cast<Kind>(code);
     switch (k) {
         case Kind::pearl: assert_that(st, false, "sorry, no pearls yet"); break;
@@ -135,11 +143,17 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
         Kind kind = static_cast<Kind>(inmode);
         bool flatend = false;
         if (typed) {
-            if (line_read(f, line, 80) != ReadStatus::ok) {
-                if (end_of_file(st, in)) return;
-                continue;
+            int32_t code = 0;
+            Line l;
+            if (f.take_integer_line(code, 80, 0, 19)) {
+                l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
+            } else {
+                if (line_read(f, line, 80) != ReadStatus::ok) {
+                    if (end_of_file(st, in)) return;
+                    continue;
+                }
+                l = type_line(st, in, labels, f, line, kind, flatend);
             }
-            const Line l = type_line(st, in, labels, f, line, kind, flatend);
             if (l == Line::done) continue;
             if (l == Line::file_end) {
                 if (end_of_file(st, in)) return;

@@ -23,6 +23,7 @@ struct SceneInput {
     InputStack stack;
     Unzip unzip;
     EnvLookup env;
+    int threads = 1;  // that convert scene lines ahead of reading
     // The files this run writes, so that no scene file read is one of them.
     const ReplacedFile* label_file = nullptr;
     const ReplacedFile* picture_file = nullptr;

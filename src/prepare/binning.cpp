@@ -5,7 +5,11 @@
 #include "prepare/binning.h"
 
 #include <new>
+#include <vector>
 
+#include "core/parallel.h"
+
+#include "core/worker_pool.h"
 #include "prepare/heap_sort.h"
 #include "prepare/list_layout.h"
 #include "scene/scene_state.h"
@@ -35,28 +39,36 @@ void tile_binning(SceneState& st) {
                 "too many objects");
     SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
     span_table(st, span, nobj);
-    for (int i = 1; i <= nobj; ++i) {
-        const int k = s.list[i];
-        assert_that(st, k >= 0, "k<0");
-        assert_that(st, k <= s.ndet, "k>=ndet");
-        const Kind t = s.type[i];
-        TileRange tr{0, -1, 0, -1};
-        if (is_solid(t)) {
-            b.ztemp[i] = solid_key(t, s.det(i));
-            Extent e;
-            solid_extent(t, s.det(i), e);
-            if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
-        } else if (t == Kind::plane) {
-            b.ztemp[i] = farkey;
-            tr = TileRange{1, r.ntx, 1, r.nty};
-        } else if (is_attachment(t)) {
-            b.ztemp[i] = farkey;
-        } else {
-            assert_that(st, false, "crash 60");
+    const int threads = helper_threads(st.options.nthreads);
+    std::vector<FirstFault> faults(static_cast<size_t>(threads));
+    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
+        FirstFault& fault = faults[static_cast<size_t>(part)];
+        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
+            const int k = s.list[i];
+            if (k < 0) return fault.note(i, "k<0");
+            if (k > s.ndet) return fault.note(i, "k>=ndet");
+            const Kind t = s.type[i];
+            TileRange tr{0, -1, 0, -1};
+            if (is_solid(t)) {
+                b.ztemp[i] = solid_key(t, s.det(i));
+                Extent e;
+                solid_extent(t, s.det(i), e);
+                if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
+            } else if (t == Kind::plane) {
+                b.ztemp[i] = farkey;
+                tr = TileRange{1, r.ntx, 1, r.nty};
+            } else if (is_attachment(t)) {
+                b.ztemp[i] = farkey;
+            } else {
+                return fault.note(i, "crash 60");
+            }
+            span[static_cast<size_t>(i)] = to_span(tr);
         }
-        span[static_cast<size_t>(i)] = to_span(tr);
-    }
-    hsortd(nobj, b.ztemp.data(), b.zindex.data());
+    });
+    FirstFault first;
+    for (const FirstFault& f : faults) first.take(f);
+    if (first.msg) assert_that(st, false, first.msg);
+    order_by_key(nobj, b.ztemp.data(), b.zindex.data(), MAXOBJ, threads);
 
     const ListGrid grid{r.ntx, r.nty, st.lists.kount, b.kstart, b.kstop, b.kshort, s.list, s.ndet,
                         "knttot=", " MAXSHR=", "short list overflow", "k.ne.knttot", "ind<1", "ind>n", "k<0",

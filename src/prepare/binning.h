@@ -28,9 +28,23 @@ inline TileSpan to_span(const TileRange& r) {
 
 using SpanTable = Grow<TileSpan>;
 
-// One span per object slot 1..n for the duration of a binning pass, held
-// against the run's ceiling; stops the run when it cannot be had.
+// One span per object slot 1..n for the duration of a binning pass; stops
+// the run when it cannot be had.
 void span_table(SceneState& st, SpanTable& t, int n);
+
+// The first check that failed in a pass over objects split into parts:
+// the one of the lowest object, as a pass one by one would meet it.
+struct FirstFault {
+    int64_t at = INT64_MAX;
+    const char* msg = nullptr;
+    void note(int64_t i, const char* m) {
+        if (i < at) {
+            at = i;
+            msg = m;
+        }
+    }
+    void take(const FirstFault& o) { note(o.at, o.msg); }
+};
 
 // The shadow pass's keys, order and spans, worked out ahead on another
 // thread while the tile pass runs; ok is false when that could not be done

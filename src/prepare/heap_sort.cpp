@@ -1,12 +1,19 @@
-// Heap sort of an index array by float keys, step for step as the tile
-// lists need it: not stable, and ties come out in the order these exact
-// steps give.  The sort itself runs on (key, index) pairs, so that every
-// comparison reads its key next to its index; the moves and comparisons
-// are those of the index sort.  Reads the keys; writes only the index.
+// The heap sort of an index array by float keys, step for step as the tile
+// lists need it, and the stable radix sort for scenes past the old
+// capacity.  The heap sort runs on (key, index) pairs, each sift going down
+// the path of larger children to a leaf and back up to where the element
+// belongs: the very moves of the textbook sift, with half the comparisons
+// and no unpredictable branch on the way down.  Reads the keys; writes
+// only the index.
 #include "prepare/heap_sort.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
+
+#include "core/parallel.h"
 
 namespace qv {
 
@@ -17,18 +24,26 @@ struct Entry {
     int32_t index;
 };
 
+// The path of larger children from l ends at a node without children in
+// [l, ir]; the keys along it do not increase, so the element belongs just
+// above the first of them (from the top) that it is not smaller than, the
+// place the top-down sift stops at.
 void sift(Entry* h, int l, int ir) {
     const Entry t = h[l];
     int i = l;
-    int j = 2 * l;
-    while (j <= ir) {
-        if (j < ir && h[j].key < h[j + 1].key) ++j;
-        if (t.key >= h[j].key) break;
-        h[i] = h[j];
+    for (int j = 2 * l; j <= ir; j = 2 * i) {
+        if (j < ir) j += h[j].key < h[j + 1].key;
         i = j;
-        j = 2 * j;
     }
-    h[i] = t;
+    while (i > l && t.key >= h[i].key) i >>= 1;
+    Entry carry = t;
+    while (i > l) {
+        const Entry up = h[i];
+        h[i] = carry;
+        carry = up;
+        i >>= 1;
+    }
+    h[l] = carry;
 }
 
 void heap_sort(Entry* h, int n) {
@@ -46,6 +61,20 @@ void heap_sort(Entry* h, int n) {
         sift(h, l, ir);
     }
 }
+
+// The key as an unsigned number of the same order; -0 and +0, equal keys,
+// become the same number.
+uint32_t ordered(float f) {
+    if (f == 0) f = 0;
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
+struct Item {
+    uint32_t key;
+    int32_t index;
+};
 
 }  // namespace
 
@@ -85,6 +114,62 @@ void hsortd(int n, const float* key, int32_t* index) {
     for (int i = 1; i <= n; ++i) h[static_cast<size_t>(i)] = Entry{key[i], i};
     heap_sort(h.get(), n);
     for (int i = 1; i <= n; ++i) index[i] = h[static_cast<size_t>(i)].index;
+}
+
+void stable_sort_by_key(int n, const float* key, int32_t* index, int nthreads) {
+    if (n <= 0) return;
+    const size_t m = static_cast<size_t>(n);
+    std::vector<Item> a(m), b(m);
+    const int parts = nthreads < 1 ? 1 : nthreads;
+    parallel_for(parts, n, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t i = lo; i < hi; ++i)
+            a[static_cast<size_t>(i)] = Item{ordered(key[i + 1]), static_cast<int32_t>(i + 1)};
+    });
+    // Four passes of eight bits, least significant first: each pass keeps
+    // the order of the one before among equal digits, so equal keys stay
+    // in index order.  Every part counts its own range, and the places
+    // follow digit by digit, part by part.
+    std::vector<size_t> count(static_cast<size_t>(parts) * 256);
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::fill(count.begin(), count.end(), 0);
+        parallel_for(parts, n, [&](int64_t lo, int64_t hi, int p) {
+            size_t* c = &count[static_cast<size_t>(p) * 256];
+            for (int64_t i = lo; i < hi; ++i) ++c[(a[static_cast<size_t>(i)].key >> shift) & 255u];
+        });
+        size_t at = 0;
+        bool one_digit = false;
+        for (int d = 0; d < 256; ++d) {
+            size_t all = 0;
+            for (int p = 0; p < parts; ++p) {
+                size_t& c = count[static_cast<size_t>(p) * 256 + static_cast<size_t>(d)];
+                all += c;
+                const size_t k = c;
+                c = at;
+                at += k;
+            }
+            if (all == m) one_digit = true;  // every key has this digit: the pass changes nothing
+        }
+        if (one_digit) continue;
+        parallel_for(parts, n, [&](int64_t lo, int64_t hi, int p) {
+            size_t* c = &count[static_cast<size_t>(p) * 256];
+            for (int64_t i = lo; i < hi; ++i) {
+                const Item it = a[static_cast<size_t>(i)];
+                b[c[(it.key >> shift) & 255u]++] = it;
+            }
+        });
+        a.swap(b);
+    }
+    parallel_for(parts, n, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t i = lo; i < hi; ++i) index[i + 1] = a[static_cast<size_t>(i)].index;
+    });
+}
+
+void order_by_key(int n, const float* key, int32_t* index, int old_capacity, int nthreads) {
+    if (n <= old_capacity) {
+        hsortd(n, key, index);
+        return;
+    }
+    stable_sort_by_key(n, key, index, nthreads);
 }
 
 }  // namespace qv

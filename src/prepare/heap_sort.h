@@ -1,6 +1,9 @@
-// The index heap sort that orders objects by depth key for the tile and
-// shadow lists.  The order it gives to equal keys is part of the picture
-// (which of two coincident surfaces is found first), so it is kept exact.
+// The depth sort of the tile and shadow lists.  Within the format's old
+// capacity of objects it is the index heap sort, step for step: not stable,
+// and the order it gives to equal keys is part of the picture (which of two
+// coincident surfaces is found first).  Past that capacity, where no old
+// picture exists to keep, it is a parallel sort that keeps equal keys in
+// object order.
 #pragma once
 
 #include <cstdint>
@@ -13,5 +16,12 @@ void hsortd(int n, const float* key, int32_t* index);
 
 // The sift-down step of hsortd over index[l..ir]; n is not used.
 void hsiftd(int n, const float* key, int32_t* index, int l, int ir);
+
+// The sort of the lists: hsortd up to old_capacity objects, else the
+// stable sort on up to nthreads threads.
+void order_by_key(int n, const float* key, int32_t* index, int old_capacity, int nthreads);
+
+// The stable sort alone (equal keys in increasing index).
+void stable_sort_by_key(int n, const float* key, int32_t* index, int nthreads);
 
 }  // namespace qv

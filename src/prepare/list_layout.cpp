@@ -1,7 +1,14 @@
 // Layout and fill of the candidate lists of one grid, with every
-// consistency check before anything is written.
+// consistency check before anything is written.  The fill runs on bands
+// of tile rows side by side: each band takes the objects in the same
+// order and writes only its own tiles, so the lists are those of one pass.
 #include "prepare/list_layout.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "core/parallel.h"
+#include "core/worker_pool.h"
 #include "scene/scene_state.h"
 
 namespace qv {
@@ -26,25 +33,48 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
         }
     assert_that(st, k == total, g.sum_check);
 
-    // Fill in decreasing key order, so every list comes out sorted.
-    for (int m = 1; m <= nobj; ++m) {
-        const int ind = zindex[nobj - m + 1];
-        assert_that(st, ind >= 1, g.index_low);
-        assert_that(st, ind <= nobj, g.index_high);
-        const int kd = g.offset[static_cast<size_t>(ind)];
-        assert_that(st, kd >= 0, g.offset_low);
-        assert_that(st, kd <= g.used, g.offset_high);
-        const TileSpan tr = span[static_cast<size_t>(ind)];
-        if (tr.ilo == 0) continue;
-        for (int j = tr.jlo; j <= tr.jhi; ++j)
-            for (int i = tr.ilo; i <= tr.ihi; ++i) {
-                const size_t q = index(i, j);
-                // A list that would outgrow its count never writes past it.
-                assert_that(st, g.stop[q] - g.start[q] + 1 < g.count[q], g.count_check);
-                g.stop[q] += 1;
-                g.list[static_cast<size_t>(g.stop[q])] = ind;
+    // The objects in fill order, decreasing key, with their tiles; the first
+    // of them to fail a check ends the fill there.
+    const int threads = helper_threads(st.options.nthreads);
+    std::vector<TileSpan> order(static_cast<size_t>(nobj) + 1);
+    std::vector<FirstFault> faults(static_cast<size_t>(threads));
+    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
+        for (int64_t m = lo + 1; m <= hi; ++m) {
+            const int ind = zindex[nobj - m + 1];
+            const char* bad = ind < 1 ? g.index_low : ind > nobj ? g.index_high : nullptr;
+            if (!bad) {
+                const int kd = g.offset[static_cast<size_t>(ind)];
+                bad = kd < 0 ? g.offset_low : kd > g.used ? g.offset_high : nullptr;
             }
-    }
+            if (bad) return faults[static_cast<size_t>(part)].note(m, bad);
+            order[static_cast<size_t>(m)] = span[static_cast<size_t>(ind)];
+        }
+    });
+    FirstFault first;
+    for (const FirstFault& f : faults) first.take(f);
+    const int64_t last = std::min<int64_t>(nobj, first.at - 1);  // objects the fill takes
+
+    // Fill in decreasing key order, so every list comes out sorted.  A
+    // list that would outgrow its count never writes past it.
+    const int bands = std::max(1, std::min(threads, g.nrow));
+    std::vector<FirstFault> overflows(static_cast<size_t>(bands));
+    parallel_for(bands, g.nrow, [&](int64_t jlo, int64_t jhi, int part) {
+        const int r0 = static_cast<int>(jlo) + 1, r1 = static_cast<int>(jhi);  // rows r0..r1
+        for (int64_t m = 1; m <= last; ++m) {
+            const TileSpan tr = order[static_cast<size_t>(m)];
+            if (tr.ilo == 0 || tr.jhi < r0 || tr.jlo > r1) continue;
+            const int ja = std::max<int>(tr.jlo, r0), jb = std::min<int>(tr.jhi, r1);
+            for (int j = ja; j <= jb; ++j)
+                for (int i = tr.ilo; i <= tr.ihi; ++i) {
+                    const size_t q = index(i, j);
+                    if (!(g.stop[q] - g.start[q] + 1 < g.count[q])) return overflows[static_cast<size_t>(part)].note(m, g.count_check);
+                    g.stop[q] += 1;
+                    g.list[static_cast<size_t>(g.stop[q])] = zindex[nobj - m + 1];
+                }
+        }
+    });
+    for (const FirstFault& f : overflows) first.take(f);
+    if (first.msg) assert_that(st, false, first.msg);
 
     for (int j = 1; j <= g.nrow; ++j)
         for (int i = 1; i <= g.ncol; ++i) {

@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <vector>
+
+#include "core/parallel.h"
 
 #include "core/worker_pool.h"
 #include "prepare/binning.h"
@@ -46,12 +49,20 @@ void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
     span_table(st, span, nobj);
-    for (int i = 1; i <= nobj; ++i) {
-        const int k = s.mist[i];
-        assert_that(st, k >= 0, "k.lt.0");
-        assert_that(st, k <= s.mdet, "k.ge.mdet");
-        assert_that(st, shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]), "crash 160");
-    }
+    const int threads = helper_threads(st.options.nthreads);
+    std::vector<FirstFault> faults(static_cast<size_t>(threads));
+    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
+        FirstFault& fault = faults[static_cast<size_t>(part)];
+        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
+            const int k = s.mist[i];
+            if (k < 0) return fault.note(i, "k.lt.0");
+            if (k > s.mdet) return fault.note(i, "k.ge.mdet");
+            if (!shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)])) return fault.note(i, "crash 160");
+        }
+    });
+    FirstFault first;
+    for (const FirstFault& f : faults) first.take(f);
+    if (first.msg) assert_that(st, false, first.msg);
 }
 
 }  // namespace
@@ -63,14 +74,22 @@ void presort_shadow(const SceneState& st, ShadowOrder& o) {
     o.ok = false;
     const size_t n = static_cast<size_t>(nobj) + 1;
     if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n)) return;
-    for (int i = 1; i <= nobj; ++i) {
-        const int k = s.mist[i];
-        if (k < 0 || k > s.mdet) return;
-        float& key = o.key[static_cast<size_t>(i)];
-        key = farkey;
-        if (!shadow_key(st, i, key, o.span[static_cast<size_t>(i)])) return;
-    }
-    hsortd(nobj, o.key.data(), o.index.data());
+    const int threads = helper_threads(st.options.nthreads);
+    std::vector<char> bad(static_cast<size_t>(threads), 0);
+    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
+        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
+            const int k = s.mist[i];
+            float& key = o.key[static_cast<size_t>(i)];
+            key = farkey;
+            if (k < 0 || k > s.mdet || !shadow_key(st, i, key, o.span[static_cast<size_t>(i)])) {
+                bad[static_cast<size_t>(part)] = 1;
+                return;
+            }
+        }
+    });
+    for (char b : bad)
+        if (b) return;
+    order_by_key(nobj, o.key.data(), o.index.data(), MAXOBJ, threads);
     o.ok = true;
 }
 
@@ -79,7 +98,7 @@ void binning(SceneState& st) {
         tile_binning(st);
         return;
     }
-    if (drawing_threads(st.options.nthreads) <= 1 || st.store.nobj < 2) {
+    if (helper_threads(st.options.nthreads) <= 1 || st.store.nobj < 2) {
         tile_binning(st);
         shadow_binning(st, nullptr);
         return;
@@ -87,7 +106,13 @@ void binning(SceneState& st) {
     ShadowOrder order(nullptr);
     std::thread ahead;
     try {
-        ahead = std::thread([&st, &order] { presort_shadow(st, order); });
+        ahead = std::thread([&st, &order] {
+            try {
+                presort_shadow(st, order);
+            } catch (...) {
+                order.ok = false;  // the shadow pass then sorts for itself
+            }
+        });
     } catch (const std::exception&) {
         // No thread to spare (a limit on processes or memory): one after
         // the other.
@@ -118,7 +143,7 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
         span = order->span.data();
     } else {
         shadow_keys(st, own);
-        hsortd(nobj, b.ztemp.data(), b.zindex.data());
+        order_by_key(nobj, b.ztemp.data(), b.zindex.data(), MAXOBJ, helper_threads(st.options.nthreads));
         span = own.data();
     }
 

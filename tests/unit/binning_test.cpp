@@ -53,24 +53,51 @@ TEST(HeapSort, OrdersKeysAndKeepsItsOwnOrderOfTies) {
     EXPECT_EQ(one[1], 1);
     qv::hsortd(0, key, one);
 
-    // Many ties: the result equals the sift steps run on the index itself.
-    std::mt19937 rng(7);
-    std::uniform_int_distribution<int> pick(0, 20);
-    const int n = 5000;
-    std::vector<float> k(n + 1);
-    for (auto& v : k) v = static_cast<float>(pick(rng));
-    std::vector<int32_t> idx(n + 1), ref(n + 1);
-    qv::hsortd(n, k.data(), idx.data());
-    for (int i = 1; i <= n; ++i) ref[static_cast<size_t>(i)] = i;
-    int l = n / 2 + 1, ir = n;
-    while (l > 1) qv::hsiftd(n, k.data(), ref.data(), --l, ir);
-    while (ir > 1) {
-        std::swap(ref[1], ref[static_cast<size_t>(ir)]);
-        qv::hsiftd(n, k.data(), ref.data(), l, --ir);
+    // Many ties or few, odd and even lengths: the result equals the sift
+    // steps run on the index itself.
+    for (int case_ = 0; case_ < 6; ++case_) {
+        std::mt19937 rng(7 + case_);
+        std::uniform_int_distribution<int> pick(0, case_ % 2 ? 20 : 100000);
+        const int n = 4999 + case_ * 1001;
+        std::vector<float> k(n + 1);
+        for (auto& v : k) v = static_cast<float>(pick(rng));
+        std::vector<int32_t> idx(n + 1), ref(n + 1);
+        qv::hsortd(n, k.data(), idx.data());
+        for (int i = 1; i <= n; ++i) ref[static_cast<size_t>(i)] = i;
+        int l = n / 2 + 1, ir = n;
+        while (l > 1) qv::hsiftd(n, k.data(), ref.data(), --l, ir);
+        while (ir > 1) {
+            std::swap(ref[1], ref[static_cast<size_t>(ir)]);
+            qv::hsiftd(n, k.data(), ref.data(), l, --ir);
+        }
+        EXPECT_EQ(idx, ref) << n;
+        for (int i = 2; i <= n; ++i)
+            ASSERT_LE(k[static_cast<size_t>(idx[static_cast<size_t>(i - 1)])], k[static_cast<size_t>(idx[static_cast<size_t>(i)])]);
     }
-    EXPECT_EQ(idx, ref);
-    for (int i = 2; i <= n; ++i)
-        ASSERT_LE(k[static_cast<size_t>(idx[static_cast<size_t>(i - 1)])], k[static_cast<size_t>(idx[static_cast<size_t>(i)])]);
+}
+
+TEST(HeapSort, PastTheOldCapacityEqualKeysStayInObjectOrder) {
+    // Keys with ties, both zeros and negative ones: sorted by key, equal keys
+    // by index, the same for every thread count; at the old capacity or
+    // below, the heap sort itself.
+    std::mt19937 rng(11);
+    std::uniform_int_distribution<int> pick(-50, 50);
+    const int n = 30000;
+    std::vector<float> k(n + 1);
+    for (int i = 1; i <= n; ++i) k[static_cast<size_t>(i)] = i % 7 == 0 ? -0.0f : static_cast<float>(pick(rng)) / 4;
+    std::vector<int32_t> want(n + 1);
+    for (int i = 1; i <= n; ++i) want[static_cast<size_t>(i)] = i;
+    std::stable_sort(want.begin() + 1, want.end(),
+                     [&](int32_t a, int32_t b) { return k[static_cast<size_t>(a)] < k[static_cast<size_t>(b)]; });
+    for (int threads : {1, 3, 8}) {
+        std::vector<int32_t> got(n + 1);
+        qv::order_by_key(n, k.data(), got.data(), n - 1, threads);
+        EXPECT_EQ(got, want) << threads;
+    }
+    std::vector<int32_t> heap(n + 1), got(n + 1);
+    qv::hsortd(n, k.data(), heap.data());
+    qv::order_by_key(n, k.data(), got.data(), n, 8);
+    EXPECT_EQ(got, heap);
 }
 
 TEST(TileBinning, EmptySceneLaysOutEmptyLists) {
