@@ -90,6 +90,12 @@ void InputFile::attach_memory(const char* data, size_t n, const std::string& nam
 }
 
 void InputFile::close() {
+    settle();
+    if (ahead_.buf) {
+        std::free(ahead_.buf);
+        ahead_.buf = nullptr;
+    }
+    ahead_.prep.clear();
     if (kind_ == Kind::fd && owns_fd_) ::close(fd_);
     unz_.reset();
     kind_ = Kind::none;
@@ -103,6 +109,81 @@ void InputFile::close() {
     }
 }
 
+size_t InputFile::read_block(char* into, size_t n, bool& eof) {
+    size_t got = 0;
+    if (kind_ == Kind::unzip) {
+        while (got < n) {
+            const size_t k = unz_->read(into + got, n - got);
+            if (k == 0) {
+                eof = true;
+                break;
+            }
+            got += k;
+        }
+        return got;
+    }
+    while (got < n) {
+        const ssize_t k = ::read(fd_, into + got, n - got);
+        if (k > 0) {
+            got += static_cast<size_t>(k);
+            // One block a read when not reading ahead: the line reader may
+            // be reading a terminal or a pipe that a program is writing.
+            if (threads_ <= 1) break;
+            continue;
+        }
+        if (k < 0 && errno == EINTR) continue;
+        eof = true;  // end of file, or an error that ends the input alike
+        break;
+    }
+    return got;
+}
+
+// Reads the next block into the spare buffer and converts its whole lines,
+// beginning after the line that the current block leaves unfinished.
+void InputFile::start_ahead() {
+    if (threads_ <= 1 || eof_ || (kind_ != Kind::fd && kind_ != Kind::unzip)) return;
+    if (!ahead_.buf) {
+        ahead_.buf = static_cast<char*>(std::malloc(bufsz_));
+        if (!ahead_.buf) return;
+    }
+    const bool line_start = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
+    auto job = [this, line_start] {
+        Ahead& a = ahead_;
+        a.eof = false;
+        a.prep.clear();
+        a.prep_from = a.prep_to = 0;
+        a.len = read_block(a.buf, bufsz_, a.eof);
+        size_t from = 0;
+        if (!line_start) {
+            const void* nl = std::memchr(a.buf, '\n', a.len);
+            from = nl ? static_cast<size_t>(static_cast<const char*>(nl) - a.buf) + 1 : a.len;
+        }
+        size_t to = a.len;
+        if (!a.eof)
+            while (to > from && a.buf[to - 1] != '\n') --to;  // the last line may go on
+        if (to <= from) return;
+        try {
+            prepare_lines(a.buf, from, to, threads_, a.prep);
+            a.prep_from = from;
+            a.prep_to = to;
+        } catch (...) {
+            a.prep.clear();  // read one by one instead
+        }
+    };
+    try {
+        ahead_.job = std::thread(job);
+        ahead_.running = true;
+    } catch (...) {
+        // No thread to spare: the next block is read when it is needed.
+    }
+}
+
+void InputFile::settle() {
+    if (!ahead_.running) return;
+    ahead_.job.join();
+    ahead_.running = false;
+}
+
 bool InputFile::fill() {
     if ((kind_ != Kind::fd && kind_ != Kind::unzip) || eof_ || !buf_) return false;
     // The data about to be dropped ends a line or not: the next block
@@ -110,29 +191,36 @@ bool InputFile::fill() {
     at_line_start_ = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
     prep_from_ = prep_to_ = 0;
     prep_.clear();
-    if (kind_ == Kind::unzip) {
-        const size_t k = unz_->read(buf_, bufsz_);
-        if (k == 0) {
+    if (ahead_.running) {
+        settle();
+        std::swap(buf_, ahead_.buf);
+        data_ = buf_;
+        pos_ = 0;
+        len_ = ahead_.len;
+        std::swap(prep_, ahead_.prep);
+        prep_from_ = ahead_.prep_from;
+        prep_to_ = ahead_.prep_to;
+        prep_part_ = prep_line_ = 0;
+        if (len_ == 0) {
             eof_ = true;
             return false;
         }
-        data_ = buf_;
-        pos_ = 0;
-        len_ = k;
+        if (ahead_.eof) eof_ = true;  // this block is the last one
+        else start_ahead();
         return true;
     }
-    for (;;) {
-        ssize_t k = ::read(fd_, buf_, bufsz_);
-        if (k > 0) {
-            data_ = buf_;
-            pos_ = 0;
-            len_ = static_cast<size_t>(k);
-            return true;
-        }
-        if (k < 0 && errno == EINTR) continue;
-        eof_ = true;  // end of file, or an error that ends the input alike
+    bool eof = false;
+    const size_t k = read_block(buf_, bufsz_, eof);
+    data_ = buf_;
+    pos_ = 0;
+    len_ = k;
+    if (k == 0) {
+        eof_ = true;
         return false;
     }
+    if (eof) eof_ = true;  // this block is the last one
+    else start_ahead();
+    return true;
 }
 
 const PreparedLine* InputFile::prepared_here(const float*& values) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/decompress.h"
@@ -66,7 +67,13 @@ public:
 
     bool is_open() const { return kind_ != Kind::none; }
     // The decompressor being read, null for any other input.
-    Unzipper* decompressor() { return unz_.get(); }
+    Unzipper* decompressor() {
+        settle();
+        return unz_.get();
+    }
+    // Waits for the reading ahead of this input, so that another input may
+    // be read (they may share the decompression budget).
+    void settle();
     // The device and inode of the file read; false for memory and when
     // nothing is open.
     bool identity(dev_t& dev, ino_t& ino) const;
@@ -106,6 +113,8 @@ public:
 private:
     enum class Kind { none, fd, unzip, memory };
     bool fill();
+    size_t read_block(char* into, size_t n, bool& eof);
+    void start_ahead();
     const PreparedLine* prepared_here(const float*& values);
     void take_line(const PreparedLine& l);
 
@@ -128,6 +137,18 @@ private:
     std::vector<PreparedPart> prep_;
     size_t prep_from_ = 0, prep_to_ = 0;
     size_t prep_part_ = 0, prep_line_ = 0;  // the cursor
+    // The next block, read and converted on a thread of its own while this
+    // one is read.
+    struct Ahead {
+        std::thread job;
+        bool running = false;
+        char* buf = nullptr;
+        size_t len = 0;
+        bool eof = false;
+        std::vector<PreparedPart> prep;
+        size_t prep_from = 0, prep_to = 0;
+    };
+    Ahead ahead_;
     static constexpr size_t BUFSZ = size_t{4} << 20;
     static constexpr size_t WINDOW = size_t{4} << 20;  // bytes converted at a time
 };

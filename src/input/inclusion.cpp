@@ -79,6 +79,7 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
     std::string name = inclusion_name(line80);
     if (name.empty()) return;
     InputStack& in = input.stack;
+    in.top().settle();  // its reading ahead may share the decompression budget
     // A sixth level is opened and reported before the run stops.
     InputFile spare;
     InputFile& slot = in.level < MAXLEVEL ? in.files[in.level + 1] : spare;
