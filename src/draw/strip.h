@@ -10,12 +10,13 @@
 
 namespace qv {
 
-// Output pixels a strip holds at least: what the old fixed strip held.
+// Output pixels of the strip of a whole row of 256 tiles of 32: the most
+// the strip held when it had a fixed size.
 constexpr size_t OUTSIZ = 262144;
 
 struct Strip {
-    // A strip of outsiz output pixels: nx * noy of the run, at least OUTSIZ.
-    explicit Strip(size_t n = OUTSIZ) : outsiz(n < OUTSIZ ? OUTSIZ : n), outbuf(nullptr, 4 * outsiz + slack()) {}
+    // A strip of outsiz output pixels: nx * noy of the run.
+    explicit Strip(size_t n = OUTSIZ) : outsiz(n), outbuf(nullptr, 4 * outsiz + slack()) {}
 
     // Planes red, green, blue, alpha of outsiz elements each; element k
     // (1-based) of plane p is outbuf[(p - 1) * outsiz + k - 1].
