@@ -17,6 +17,8 @@ namespace qv {
 
 namespace {
 
+constexpr size_t HUGE = size_t{8} << 20;
+
 size_t page() {
     const long p = sysconf(_SC_PAGESIZE);
     return p > 0 ? static_cast<size_t>(p) : 4096;
@@ -88,6 +90,10 @@ GrowBlock map_grow(size_t bytes) {
     void* m = mmap(nullptr, body + p, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) return b;
     mprotect(static_cast<char*>(m) + body, p, PROT_NONE);  // the guard page
+    // Large arrays fill page by page as a scene is read: huge pages where
+    // the system has them spare most of the page faults.
+    // (The guard page too: a mapping grows only as one piece.)
+    if (body >= HUGE) madvise(m, body + p, MADV_HUGEPAGE);
     b.data = m;
     b.bytes = body;
     return b;
@@ -107,6 +113,7 @@ bool remap_grow(GrowBlock& b, size_t bytes) {
     }
     char* c = static_cast<char*>(m);
     mprotect(c + body, p, PROT_NONE);
+    if (body >= HUGE) madvise(c, body + p, MADV_HUGEPAGE);
     b.data = m;
     b.bytes = body;
     return true;

@@ -24,8 +24,11 @@ bool ribbon(const Store& s, int i) {
 
 void separator(SceneState& st) { FreeLine(st.err).text("-------------------------------"); }
 
+// A count too wide for its field (a hundred million objects and more) is
+// written in full after a blank, never as asterisks.
 void count_line(SceneState& st, const char* label19, long n) {
-    fixed_line(st.err, std::string("  ") + label19 + fmt_i(n, 8));
+    const std::string digits = std::to_string(n);
+    fixed_line(st.err, std::string("  ") + label19 + (digits.size() <= 8 ? fmt_i(n, 8) : " " + digits));
 }
 
 }  // namespace
