@@ -1,0 +1,95 @@
+// Scenes larger than the blocks the input is read and converted in: on one
+// thread (the reader alone) and on several (lines of plain numbers
+// converted ahead), the picture, the messages and the line a fault names
+// are the same, also where records, comments and faulty lines straddle a
+// block's end, and through a compressed inclusion.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "harness.h"
+#include "scene.h"
+
+using namespace qvtest;
+
+namespace {
+
+// About 9 MB of records (n = 210000): more than two blocks of 4 MiB.  Spheres and
+// cylinders in free format with the odd line that only the reader itself
+// takes: blanks and tabs, a repeat count, a comment, values over two
+// lines, an exponent, a value that no line holds whole.
+std::string body(int n) {
+    std::string s;
+    s.reserve(static_cast<size_t>(n) * 64);
+    char line[160];
+    for (int k = 0; k < n; ++k) {
+        const double x = (k % 997) / 997.0 - 0.5, y = (k % 389) / 389.0 - 0.5, z = (k % 101) / 101.0 - 0.5;
+        switch (k % 50) {
+            case 7: std::snprintf(line, sizeof line, "2\n\t%.4f  %.4f %.4f 0.004 2*0.5 1\n", x, y, z); break;
+            case 13: std::snprintf(line, sizeof line, "# a comment %d\n2\n%.4f %.4f\n%.4f 0.004 1 0 0\n", k, x, y, z); break;
+            case 21: std::snprintf(line, sizeof line, "2\n%.4fE0 %.4f %.4f 4.0e-3 0 1 0\n", x, y, z); break;
+            case 33:
+                std::snprintf(line, sizeof line, "5\n%.4f %.4f %.4f 0.002 %.4f %.4f %.4f 0 0.3 0.6 0.9\n", x, y, z, y, z, x);
+                break;
+            default: std::snprintf(line, sizeof line, "2\n%.4f %.4f %.4f 0.004 0.8 0.8 0.8\n", x, y, z); break;
+        }
+        s += line;
+    }
+    return s;
+}
+
+Result draw(const std::string& scene, const char* threads, std::map<std::string, std::string> files = {}) {
+    Run r{scene, {"-threads", threads}};
+    r.files = std::move(files);
+    return run_qvdraw(r);
+}
+
+void expect_same(const Result& one, const Result& many) {
+    EXPECT_EQ(many.status, one.status);
+    EXPECT_EQ(many.err, one.err);
+    EXPECT_TRUE(many.out == one.out) << "the pictures differ";
+}
+
+}  // namespace
+
+TEST(ReadAhead, ScenesOfSeveralBlocksReadAlike) {
+    Header h;
+    h.shadow = "T";
+    const std::string scene = h.str() + body(210000);
+    ASSERT_GT(scene.size(), size_t{8} << 20);
+    const Result one = draw(scene, "1");
+    ASSERT_EQ(one.status, 0) << last_line(one);
+    expect_same(one, draw(scene, "4"));
+    expect_same(one, draw(scene, "15"));
+}
+
+TEST(ReadAhead, AFaultDeepInTheSceneNamesItsLine) {
+    // A bad value in the third block, and one on a line that straddles the
+    // first block's end: the reader's own message, with the same line.
+    const std::string head = default_header(), records = body(210000);
+    for (size_t at : {records.size() * 3 / 4, (size_t{4} << 20) - head.size() - 10}) {
+        std::string scene = head + records;
+        const size_t line = scene.find('\n', head.size() + at) + 1;
+        scene.insert(line, "x ");  // the type line or the values begin with a bad item
+        const Result one = draw(scene, "1");
+        EXPECT_EQ(one.status, 2) << last_line(one);
+        expect_same(one, draw(scene, "8"));
+    }
+}
+
+TEST(ReadAhead, ACompressedInclusionOfSeveralBlocksReadsAlike) {
+    if (std::system("gzip --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "gzip is not installed";
+    TempDir dir;
+    const std::string part = body(210000);
+    spit(dir.path + "/part.qvn", part);
+    ASSERT_EQ(std::system(("gzip -n -f '" + dir.path + "/part.qvn'").c_str()), 0);
+    const std::string gz = slurp(dir.path + "/part.qvn.gz");
+    const std::string scene = default_header() + "@part.qvn.gz\n2\n0 0 0 0.1 1 1 0\n";
+    const Result one = draw(scene, "1", {{"part.qvn.gz", gz}});
+    ASSERT_EQ(one.status, 0) << last_line(one);
+    EXPECT_TRUE(has_lines(one, {"  + Opening input file part.qvn.gz"}));
+    expect_same(one, draw(scene, "6", {{"part.qvn.gz", gz}}));
+}
