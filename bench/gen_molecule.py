@@ -55,6 +55,18 @@ def molecule(n):
     two32 = 4294967296.0
     below_one = f32(1.0 - 2.0**-24)
 
+    def length32(v):
+        # sqrt(v0 v0 + v1 v1 + v2 v2), each step rounded to single precision
+        f[0] = v[0] * v[0]
+        s = f[0]
+        f[0] = v[1] * v[1]
+        f[0] = s + f[0]
+        s = f[0]
+        f[0] = v[2] * v[2]
+        f[0] = s + f[0]
+        f[0] = math.sqrt(f[0])
+        return f[0]
+
     def uniform():
         # generate_canonical<float>: one 32-bit draw, rounded to float, over 2^32
         f[0] = bits(32)
@@ -106,15 +118,7 @@ def molecule(n):
             f[0] = c09 * normal()
             f[0] = d[k] + f[0]
             d[k] = f[0]
-        f[0] = p[0] * p[0]
-        s = f[0]
-        f[0] = p[1] * p[1]
-        f[0] = s + f[0]
-        s = f[0]
-        f[0] = p[2] * p[2]
-        f[0] = s + f[0]
-        f[0] = math.sqrt(f[0])
-        dist = f[0]
+        dist = length32(p)
         f[0] = c01 * uniform()
         f[0] = c09 + f[0]
         f[0] = R * f[0]
@@ -124,15 +128,7 @@ def molecule(n):
                 f[0] = f[0] / dist
                 f[0] = d[k] - f[0]
                 d[k] = f[0]
-        f[0] = d[0] * d[0]
-        s = f[0]
-        f[0] = d[1] * d[1]
-        f[0] = s + f[0]
-        s = f[0]
-        f[0] = d[2] * d[2]
-        f[0] = s + f[0]
-        f[0] = math.sqrt(f[0])
-        length = f[0]
+        length = length32(d)
         for k in range(3):
             f[0] = d[k] / length
             d[k] = f[0]

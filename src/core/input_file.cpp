@@ -56,8 +56,13 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     fd_ = fd;
     owns_fd_ = false;
     eof_ = false;
-    data_ = buf_;
-    pos_ = len_ = 0;
+    start(buf_, 0, name);
+}
+
+void InputFile::start(const char* data, size_t n, const std::string& name) {
+    data_ = data;
+    pos_ = 0;
+    len_ = n;
     line_ = 1;
     text_line_ = 0;
     name_ = name;
@@ -77,16 +82,8 @@ bool InputFile::identity(dev_t& dev, ino_t& ino) const {
 void InputFile::attach_memory(const char* data, size_t n, const std::string& name) {
     close();
     kind_ = Kind::memory;
-    data_ = data;
-    pos_ = 0;
-    len_ = n;
     eof_ = true;
-    line_ = 1;
-    text_line_ = 0;
-    name_ = name;
-    at_line_start_ = true;
-    prep_from_ = prep_to_ = 0;
-    prep_.clear();
+    start(data, n, name);
 }
 
 void InputFile::close() {

@@ -113,6 +113,8 @@ public:
 private:
     enum class Kind { none, fd, unzip, memory };
     bool fill();
+    // Reading begins at the first line of data[0..n).
+    void start(const char* data, size_t n, const std::string& name);
     size_t read_block(char* into, size_t n, bool& eof);
     void start_ahead();
     const PreparedLine* prepared_here(const float*& values);

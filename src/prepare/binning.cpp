@@ -4,6 +4,7 @@
 // writes kstart, kstop, kshort, ztemp, zindex and knttot.
 #include "prepare/binning.h"
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
@@ -16,6 +17,17 @@
 #include "scene/tile_counts.h"
 
 namespace qv {
+
+FirstFault over_objects(int threads, int n, const std::function<const char*(int i)>& f) {
+    std::vector<FirstFault> faults(static_cast<size_t>(std::max(threads, 1)));
+    parallel_for(threads, n, [&](int64_t lo, int64_t hi, int part) {
+        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i)
+            if (const char* m = f(i)) return faults[static_cast<size_t>(part)].note(i, m);
+    });
+    FirstFault first;
+    for (const FirstFault& x : faults) first.take(x);
+    return first;
+}
 
 void span_table(SceneState& st, SpanTable& t, int n) {
     if (!t.fit(static_cast<size_t>(n) + 1)) {
@@ -40,33 +52,28 @@ void tile_binning(SceneState& st) {
     SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
     span_table(st, span, nobj);
     const int threads = helper_threads(st.options.nthreads);
-    std::vector<FirstFault> faults(static_cast<size_t>(threads));
-    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
-        FirstFault& fault = faults[static_cast<size_t>(part)];
-        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
-            const int k = s.list[i];
-            if (k < 0) return fault.note(i, "k<0");
-            if (k > s.ndet) return fault.note(i, "k>=ndet");
-            const Kind t = s.type[i];
-            TileRange tr{0, -1, 0, -1};
-            if (is_solid(t)) {
-                b.ztemp[i] = solid_key(t, s.det(i));
-                Extent e;
-                solid_extent(t, s.det(i), e);
-                if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
-            } else if (t == Kind::plane) {
-                b.ztemp[i] = farkey;
-                tr = TileRange{1, r.ntx, 1, r.nty};
-            } else if (is_attachment(t)) {
-                b.ztemp[i] = farkey;
-            } else {
-                return fault.note(i, "crash 60");
-            }
-            span[static_cast<size_t>(i)] = to_span(tr);
+    const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
+        const int k = s.list[i];
+        if (k < 0) return "k<0";
+        if (k > s.ndet) return "k>=ndet";
+        const Kind t = s.type[i];
+        TileRange tr{0, -1, 0, -1};
+        if (is_solid(t)) {
+            b.ztemp[i] = solid_key(t, s.det(i));
+            Extent e;
+            solid_extent(t, s.det(i), e);
+            if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
+        } else if (t == Kind::plane) {
+            b.ztemp[i] = farkey;
+            tr = TileRange{1, r.ntx, 1, r.nty};
+        } else if (is_attachment(t)) {
+            b.ztemp[i] = farkey;
+        } else {
+            return "crash 60";
         }
+        span[static_cast<size_t>(i)] = to_span(tr);
+        return nullptr;
     });
-    FirstFault first;
-    for (const FirstFault& f : faults) first.take(f);
     if (first.msg) assert_that(st, false, first.msg);
     order_by_key(nobj, b.ztemp.data(), b.zindex.data(), MAXOBJ, threads);
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +46,11 @@ struct FirstFault {
     }
     void take(const FirstFault& o) { note(o.at, o.msg); }
 };
+
+// Runs f(i) for the objects 1..n on up to threads threads; f gives the
+// message of a failed check or null.  Returns the first failure, as a
+// pass one by one would meet it (a part stops at its own first).
+FirstFault over_objects(int threads, int n, const std::function<const char*(int i)>& f);
 
 // The shadow pass's keys, order and spans, worked out ahead on another
 // thread while the tile pass runs; ok is false when that could not be done

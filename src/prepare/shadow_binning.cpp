@@ -49,19 +49,12 @@ void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
     span_table(st, span, nobj);
-    const int threads = helper_threads(st.options.nthreads);
-    std::vector<FirstFault> faults(static_cast<size_t>(threads));
-    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
-        FirstFault& fault = faults[static_cast<size_t>(part)];
-        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
-            const int k = s.mist[i];
-            if (k < 0) return fault.note(i, "k.lt.0");
-            if (k > s.mdet) return fault.note(i, "k.ge.mdet");
-            if (!shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)])) return fault.note(i, "crash 160");
-        }
+    const FirstFault first = over_objects(helper_threads(st.options.nthreads), nobj, [&](int i) -> const char* {
+        const int k = s.mist[i];
+        if (k < 0) return "k.lt.0";
+        if (k > s.mdet) return "k.ge.mdet";
+        return shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]) ? nullptr : "crash 160";
     });
-    FirstFault first;
-    for (const FirstFault& f : faults) first.take(f);
     if (first.msg) assert_that(st, false, first.msg);
 }
 
