@@ -32,6 +32,9 @@ void sift(Entry* h, int l, int ir) {
     const Entry t = h[l];
     int i = l;
     for (int j = 2 * l; j <= ir; j = 2 * i) {
+        // The walk is one chain of dependent loads: fetch the line two
+        // levels down while the children are compared.
+        if (4 * j <= ir) __builtin_prefetch(&h[4 * j]);
         if (j < ir) j += h[j].key < h[j + 1].key;
         i = j;
     }
