@@ -55,9 +55,9 @@ class Gen:
             npy += npy % 2
         ntx, nty = r.randint(1, 10), r.randint(1, 10)
         amb = r.uniform(0, 0.5)
-        spec = r.uniform(0, 1 - amb)
+        specular = r.uniform(0, 1 - amb)
         if r.random() < 0.15:
-            spec = 1 - amb
+            specular = 1 - amb
         eye = r.choice(["0", "0", "3", "5", "2.5"])
         # A view: rotation about a random axis, with a scale in tmat(4,4).
         import math
@@ -68,7 +68,7 @@ class Gen:
         inmode = r.choice([3, 3, 3, 3, 1, 2])
         lines = ["generated scene %d" % r.randrange(10 ** 6), "%d %d" % (ntx, nty), "%d %d" % (npx, npy), str(scheme),
                  "%s %s %s" % (f(r.uniform(0, 1)), f(r.uniform(0, 1)), f(r.uniform(0, 1))),
-                 r.choice(["T", "F", "T"]), str(r.choice([0, 10, 25, 50])), f(r.uniform(0, 1)), f(amb), f(spec), eye,
+                 r.choice(["T", "F", "T"]), str(r.choice([0, 10, 25, 50])), f(r.uniform(0, 1)), f(amb), f(specular), eye,
                  "%s %s %s" % (f(r.uniform(-1, 1)), f(r.uniform(-1, 1)), f(r.uniform(0.2, 1)))]
         lines += [" ".join(f(v) for v in row) for row in rows]
         lines.append(str(inmode))

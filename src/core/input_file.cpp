@@ -188,30 +188,22 @@ bool InputFile::fill() {
     at_line_start_ = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
     prep_from_ = prep_to_ = 0;
     prep_.clear();
+    bool eof = false;
     if (ahead_.running) {
         settle();
         std::swap(buf_, ahead_.buf);
-        data_ = buf_;
-        pos_ = 0;
         len_ = ahead_.len;
+        eof = ahead_.eof;
         std::swap(prep_, ahead_.prep);
         prep_from_ = ahead_.prep_from;
         prep_to_ = ahead_.prep_to;
         prep_part_ = prep_line_ = 0;
-        if (len_ == 0) {
-            eof_ = true;
-            return false;
-        }
-        if (ahead_.eof) eof_ = true;  // this block is the last one
-        else start_ahead();
-        return true;
+    } else {
+        len_ = read_block(buf_, bufsz_, eof);
     }
-    bool eof = false;
-    const size_t k = read_block(buf_, bufsz_, eof);
     data_ = buf_;
     pos_ = 0;
-    len_ = k;
-    if (k == 0) {
+    if (len_ == 0) {
         eof_ = true;
         return false;
     }

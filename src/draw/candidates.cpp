@@ -4,6 +4,7 @@
 // would accept.  Reads the object's words; writes the entry.
 #include "draw/candidates.h"
 
+#include "scene/solids.h"
 #include "scene/views.h"
 
 #include <algorithm>
@@ -32,32 +33,33 @@ void everywhere(Candidate& c) {
 }
 
 // Stop depth and box of a solid from its first entries (the same layout in
-// both views).  A cylinder's test uses its first radius at both ends.
+// both views): the box is the solid's extent, except that a cylinder's
+// test uses its first radius at both ends.
 void solid(Kind k, const float* w, Candidate& c) {
+    Extent e;
     switch (k) {
         case Kind::triangle: {
             const CTriangle t(w);
-            const float *a = t.vertex(0), *b = t.vertex(1), *e = t.vertex(2);
-            c.stop = std::max(std::max(a[2], b[2]), e[2]);
-            box(c, std::min(std::min(a[0], b[0]), e[0]), std::max(std::max(a[0], b[0]), e[0]),
-                std::min(std::min(a[1], b[1]), e[1]), std::max(std::max(a[1], b[1]), e[1]));
+            c.stop = std::max(std::max(t.vertex(0)[2], t.vertex(1)[2]), t.vertex(2)[2]);
+            solid_extent(k, w, e);
             break;
         }
         case Kind::cylinder: {
             const CCylinder y(w);
             const float *p = y.end1(), *q = y.end2(), r = y.r1();
             c.stop = std::max(p[2] + r, q[2] + r);
-            box(c, std::min(p[0], q[0]) - r, std::max(p[0], q[0]) + r, std::min(p[1], q[1]) - r,
-                std::max(p[1], q[1]) + r);
+            e = Extent{std::min(p[0], q[0]) - r, std::max(p[0], q[0]) + r, std::min(p[1], q[1]) - r,
+                       std::max(p[1], q[1]) + r};
             break;
         }
         default: {  // sphere, quadric: the disc of the (limiting) radius
             const CSphere d(w);
             c.stop = d.z() + d.r();
-            box(c, d.x() - d.r(), d.x() + d.r(), d.y() - d.r(), d.y() + d.r());
+            solid_extent(k, w, e);
             break;
         }
     }
+    box(c, e.xlo, e.xhi, e.ylo, e.yhi);
 }
 
 }  // namespace

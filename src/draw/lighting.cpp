@@ -249,9 +249,9 @@ Look material_look(const SceneState& st, int flag, const float col[3]) {
         m.mspec = md.back_spec();
     } else {
         m.mphong = trunc_int(md.phong());
-        m.mspec = md.spec();
+        m.mspec = md.specular();
     }
-    for (int k = 0; k < 3; ++k) m.spc[k] = held(md.spec_rgb()[k] < 0 ? col[k] : md.spec_rgb()[k]);
+    for (int k = 0; k < 3; ++k) m.spc[k] = held(md.specular_rgb()[k] < 0 ? col[k] : md.specular_rgb()[k]);
     m.clarity = md.clarity();
     return m;
 }

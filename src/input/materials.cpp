@@ -97,11 +97,11 @@ bool material(SceneState& st, const float* v, InputFile& f) {
     m.matsolid = 0;
     m.matcut = 0;
     d.phong() = v[0] < 0 ? static_cast<float>(sc.iphong) : v[0];
-    d.spec() = (v[1] < 0 || v[1] > 1) ? sc.speclr : v[1];
+    d.specular() = (v[1] < 0 || v[1] > 1) ? sc.speclr : v[1];
     assert_that(st, v[2] <= 1, "red > 1 in material");
     assert_that(st, v[3] <= 1, "grn > 1 in material");
     assert_that(st, v[4] <= 1, "blu > 1 in material");
-    for (int c = 0; c < 3; ++c) d.spec_rgb()[c] = v[2 + c];
+    for (int c = 0; c < 3; ++c) d.specular_rgb()[c] = v[2 + c];
     m.matclar = v[5];
     assert_that(st, m.matclar >= 0, "clarity < 0 in material");
     assert_that(st, m.matclar <= 1, "clarity > 1 in material");

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/parallel.h"
-
 #include "core/worker_pool.h"
 #include "prepare/heap_sort.h"
 #include "prepare/list_layout.h"

@@ -37,21 +37,16 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
     // of them to fail a check ends the fill there.
     const int threads = helper_threads(st.options.nthreads);
     std::vector<TileSpan> order(static_cast<size_t>(nobj) + 1);
-    std::vector<FirstFault> faults(static_cast<size_t>(threads));
-    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
-        for (int64_t m = lo + 1; m <= hi; ++m) {
-            const int ind = zindex[nobj - m + 1];
-            const char* bad = ind < 1 ? g.index_low : ind > nobj ? g.index_high : nullptr;
-            if (!bad) {
-                const int kd = g.offset[static_cast<size_t>(ind)];
-                bad = kd < 0 ? g.offset_low : kd > g.used ? g.offset_high : nullptr;
-            }
-            if (bad) return faults[static_cast<size_t>(part)].note(m, bad);
-            order[static_cast<size_t>(m)] = span[static_cast<size_t>(ind)];
+    FirstFault first = over_objects(threads, nobj, [&](int m) -> const char* {
+        const int ind = zindex[nobj - m + 1];
+        const char* bad = ind < 1 ? g.index_low : ind > nobj ? g.index_high : nullptr;
+        if (!bad) {
+            const int kd = g.offset[static_cast<size_t>(ind)];
+            bad = kd < 0 ? g.offset_low : kd > g.used ? g.offset_high : nullptr;
         }
+        if (!bad) order[static_cast<size_t>(m)] = span[static_cast<size_t>(ind)];
+        return bad;
     });
-    FirstFault first;
-    for (const FirstFault& f : faults) first.take(f);
     const int64_t last = std::min<int64_t>(nobj, first.at - 1);  // objects the fill takes
 
     // Fill in decreasing key order, so every list comes out sorted.  A

@@ -6,9 +6,6 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
-#include <vector>
-
-#include "core/parallel.h"
 
 #include "core/worker_pool.h"
 #include "prepare/binning.h"
@@ -68,20 +65,14 @@ void presort_shadow(const SceneState& st, ShadowOrder& o) {
     const size_t n = static_cast<size_t>(nobj) + 1;
     if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n)) return;
     const int threads = helper_threads(st.options.nthreads);
-    std::vector<char> bad(static_cast<size_t>(threads), 0);
-    parallel_for(threads, nobj, [&](int64_t lo, int64_t hi, int part) {
-        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
-            const int k = s.mist[i];
-            float& key = o.key[static_cast<size_t>(i)];
-            key = farkey;
-            if (k < 0 || k > s.mdet || !shadow_key(st, i, key, o.span[static_cast<size_t>(i)])) {
-                bad[static_cast<size_t>(part)] = 1;
-                return;
-            }
-        }
+    // A fault is left for the shadow pass to report in its place.
+    const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
+        const int k = s.mist[i];
+        float& key = o.key[static_cast<size_t>(i)];
+        key = farkey;
+        return k < 0 || k > s.mdet || !shadow_key(st, i, key, o.span[static_cast<size_t>(i)]) ? "" : nullptr;
     });
-    for (char b : bad)
-        if (b) return;
+    if (first.msg) return;
     order_by_key(nobj, o.key.data(), o.index.data(), MAXOBJ, threads);
     o.ok = true;
 }

@@ -115,8 +115,8 @@ class MaterialOf {
 public:
     explicit MaterialOf(T* d) : d_(d) {}
     T& phong() const { return d_[0]; }
-    T& spec() const { return d_[1]; }
-    T* spec_rgb() const { return d_ + 2; }
+    T& specular() const { return d_[1]; }
+    T* specular_rgb() const { return d_ + 2; }
     T& clarity() const { return d_[5]; }
     T& option() const { return d_[6]; }
     T& value8() const { return d_[7]; }

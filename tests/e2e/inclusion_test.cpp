@@ -4,7 +4,6 @@
 // unreadable names, the end of an included file and the nesting limit.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -218,14 +217,7 @@ TEST(Inclusion, ACompressedInclusionIsReadWholeWhateverTheDisk) {
         run.scene = Header().str() + "@spheres.gz\n";
         run.files = {{"spheres.gz", packed}};
         run.env = {{"TMPDIR", small_files ? td.path : td.path + "/missing"}};
-        if (small_files)
-            run.in_child = [] {
-                signal(SIGXFSZ, SIG_IGN);
-                struct rlimit rl;
-                getrlimit(RLIMIT_FSIZE, &rl);
-                rl.rlim_cur = 32768;
-                setrlimit(RLIMIT_FSIZE, &rl);
-            };
+        if (small_files) run.in_child = qvtest::file_size_limit(32768);
         Result r = run_qvdraw(run);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_TRUE(has_lines(r, {"  + Opening input file spheres.gz"}));

@@ -4,7 +4,6 @@
 // reader has gone.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -92,13 +91,7 @@ TEST(OutputFile, WriteErrorsAreFailuresNamingTheFile) {
     // Files may not grow past 2000 bytes: the picture's writes fail (EFBIG,
     // SIGXFSZ being ignored), the earlier picture stays.
     qvtest::Run run{SCENE, {"-o", "pic.jpg"}, {}, {{"pic.jpg", EARLIER}}};
-    run.in_child = [] {
-        signal(SIGXFSZ, SIG_IGN);
-        struct rlimit rl;
-        getrlimit(RLIMIT_FSIZE, &rl);
-        rl.rlim_cur = 2000;
-        setrlimit(RLIMIT_FSIZE, &rl);
-    };
+    run.in_child = qvtest::file_size_limit(2000);
     Result r = run_qvdraw(run);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(last_line(r), ">>> Cannot write the picture to pic.jpg: File too large");

@@ -156,8 +156,8 @@ struct DrawScene {
         int n = add(qv::Kind::material, m.backface ? qv::INSIDE : 0);
         const qv::Material d(st->store.det(n));
         d.phong() = m.phong;
-        d.spec() = m.specular;
-        set3(d.spec_rgb(), m.hl);
+        d.specular() = m.specular;
+        set3(d.specular_rgb(), m.hl);
         d.clarity() = m.clarity;
         d.option() = m.option;
         set3(d.back_rgb(), m.back);

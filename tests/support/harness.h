@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -30,6 +31,18 @@ struct Run {
     std::map<std::string, std::string> files;  // files written into the working directory first
     std::function<void()> in_child;            // run in the child before the program starts (limits)
 };
+
+// An in_child step: files may not grow past `bytes`, and a write beyond
+// fails with EFBIG instead of killing the program with SIGXFSZ.
+inline std::function<void()> file_size_limit(rlim_t bytes) {
+    return [bytes] {
+        signal(SIGXFSZ, SIG_IGN);
+        struct rlimit rl;
+        getrlimit(RLIMIT_FSIZE, &rl);
+        rl.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &rl);
+    };
+}
 
 // The working directory of one run, removed with the last result that
 // refers to it (QV_KEEP_E2E=1 keeps it for a look).
