@@ -264,6 +264,7 @@ int scene_bench(const Args& a) {
     char none[4][qv::ImageWriter::WORDLEN];
     std::memset(none, ' ', sizeof none);
     w.option_pass(none);
+    w.set_threads(qv::helper_threads(st->options.nthreads));
     auto t0 = Clock::now();
     w.open(st->options.outwid, st->options.outhgt, 0, st->options.jpegqual);
     w.comment(st->header.title);
@@ -278,7 +279,8 @@ int scene_bench(const Args& a) {
     }
     t0 = Clock::now();
     w.finish();
-    jpeg += seconds(t0, Clock::now());
+    const double finish = seconds(t0, Clock::now());
+    jpeg += finish;
 
     const double t_input = seconds(t[0], t[1]);
     std::printf("scene       %s: %lld bytes, %d objects stored\n", a.scene, static_cast<long long>(sb.st_size),
@@ -291,7 +293,8 @@ int scene_bench(const Args& a) {
     std::printf("binning     %8.3f s\n", seconds(t[2], t[3]));
     std::printf("run         %8.3f s (pixel loop and JPEG as in a whole run)\n", seconds(t[3], t[5]));
     std::printf("pixel loop  %8.3f s (drawing alone, least of %d)\n", loop, a.repeat);
-    std::printf("JPEG        %8.3f s (encoding alone, %zu bytes)\n", jpeg, jout.bytes);
+    std::printf("JPEG        %8.3f s (encoding alone, %zu bytes; %.3f s of it after the last row)\n", jpeg, jout.bytes,
+                finish);
     std::printf("whole run   %8.3f s (input to the last JPEG byte)\n", seconds(t[0], t[5]));
     std::printf("peak memory %8.1f MB (at the end of the run)\n", peak);
     return 0;

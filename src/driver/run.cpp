@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "core/worker_pool.h"
 #include "draw/pixel_loop.h"
 #include "driver/usage.h"
 #include "input/header.h"
@@ -23,6 +24,7 @@ void header_phase(RunState& st) {
     read_raster_header(st, st.input);
     Options& o = st.options;
     if (st.raster.scheme == 0) o.wflags = static_cast<int16_t>(o.wflags | WF_ALPHA);
+    st.writer.set_threads(helper_threads(o.nthreads));
     if (st.writer.open(o.outwid, o.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
     st.writer.comment(st.header.title);
     read_view_header(st, st.input.stack);

@@ -20,7 +20,9 @@ public:
     virtual void finish() = 0;
 };
 
-std::unique_ptr<Encoder> make_jpeg_encoder(Sink& out, Sink& err);
+// threads > 1: the scans of the progressive file are entropy-coded on that
+// many workers (the same bytes).
+std::unique_ptr<Encoder> make_jpeg_encoder(Sink& out, Sink& err, int threads = 1);
 std::unique_ptr<Encoder> make_png_encoder(Sink& out, Sink& err);
 
 }  // namespace qv

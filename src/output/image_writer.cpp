@@ -139,7 +139,7 @@ int ImageWriter::open(int width, int height, int flags, int quality) {
         return -1;
     }
     if (tap_) tap_->open(xsize_, ysize_, flags);
-    enc_ = png_ ? make_png_encoder(*out_, err_) : make_jpeg_encoder(*out_, err_);
+    enc_ = png_ ? make_png_encoder(*out_, err_) : make_jpeg_encoder(*out_, err_, threads_);
     quality_ = quality;
     enc_->start(width, height, alpha_, quality);
     return mode_;

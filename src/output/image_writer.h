@@ -58,6 +58,8 @@ public:
     int width() const { return xsize_; }
     int height() const { return ysize_; }
     void set_tap(RowTap* tap) { tap_ = tap; }
+    // Workers the encoder may use when the picture is finished.
+    void set_threads(int n) { threads_ = n; }
     bool png() const { return png_; }
     // The message for a word that is no switch, and the stop (status -1).
     [[noreturn]] static void unfamiliar(Sink& err, const char* word64);
@@ -79,6 +81,7 @@ private:
     bool png_ = false;
     bool alpha_ = false;
     RowTap* tap_ = nullptr;
+    int threads_ = 1;
     unsigned char* pixels_ = nullptr;  // one packed RGB row, then one row of alpha
     std::unique_ptr<ReplacedFile> file_;
     std::unique_ptr<Encoder> enc_;  // after file_: gone before the file it writes

@@ -1,17 +1,38 @@
 // Progressive JPEG through libjpeg, streamed row by row to standard
-// output.  libjpeg's fatal errors come back here through setjmp and stop
-// the run with the library's message and its failure status.
+// output.  libjpeg does the colour conversion, the DCT and the file's
+// markers; on several threads the scans' entropy coding is taken over so
+// that all scans are coded side by side, to the same bytes.  libjpeg's
+// fatal errors come back here through setjmp and stop the run with the
+// library's message and its failure status.
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <csetjmp>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <jpeglib.h>
 #include <jerror.h>
 }
 
+// libjpeg's entropy coder interface and its table builder (its internal
+// header is not installed; both have kept this form since its first
+// releases).
+struct jpeg_entropy_encoder {
+    void (*start_pass)(j_compress_ptr cinfo, boolean gather_statistics);
+    boolean (*encode_mcu)(j_compress_ptr cinfo, JBLOCKROW* MCU_data);
+    void (*finish_pass)(j_compress_ptr cinfo);
+};
+extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
+
 #include "core/diagnostics.h"
+#include "core/parallel.h"
 #include "output/encoder.h"
+#include "output/progressive_scans.h"
 
 namespace qv {
 
@@ -24,6 +45,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     Sink* err;
+    bool out_of_memory = false;  // our own coder's, not the library's
 };
 
 struct Destination {
@@ -66,9 +88,246 @@ void term_destination(j_compress_ptr cinfo) {
     if (!d->out->flush()) ERREXIT(cinfo, JERR_FILE_WRITE);
 }
 
+// Takes the place of libjpeg's entropy coder once the compression has
+// started.  During the first pass (the one that runs as rows arrive) it
+// notes where each block row of the library's coefficient buffer lies;
+// when that pass ends, every scan is counted and coded on the workers.
+// The library still walks its passes, and each one only hands over what
+// is ready: the scan's tables when it asks for statistics, the scan's
+// bytes when it asks for output.
+class ParallelScans {
+public:
+    ParallelScans(int threads, ErrorManager& jerr) : threads_(threads), jerr_(jerr) {
+        hook_.pub.start_pass = start_pass;
+        hook_.pub.encode_mcu = encode_mcu;
+        hook_.pub.finish_pass = finish_pass;
+        hook_.self = this;
+    }
+
+    // False (and nothing changed) for a compression this coder does not
+    // cover; the library's own coder then stays.
+    bool take_over(j_compress_ptr cinfo) {
+        if (!cinfo->progressive_mode || !cinfo->optimize_coding || cinfo->arith_code ||
+            cinfo->restart_interval != 0 || cinfo->num_scans < 1 || !cinfo->scan_info ||
+            cinfo->num_components > 4 || cinfo->comps_in_scan != cinfo->scan_info[0].comps_in_scan ||
+            cinfo->Ss != 0 || cinfo->Ah != 0)
+            return false;
+        for (int k = 0; k < cinfo->num_scans; ++k) {
+            const jpeg_scan_info& in = cinfo->scan_info[k];
+            ScanSpec s;
+            s.ncomps = in.comps_in_scan;
+            for (int i = 0; i < s.ncomps; ++i) s.comp[i] = in.component_index[i];
+            s.Ss = in.Ss, s.Se = in.Se, s.Ah = in.Ah, s.Al = in.Al;
+            scans_.push_back(s);
+        }
+        frame_.mcus_across = static_cast<int>(cinfo->MCUs_per_row);
+        frame_.mcus_down = static_cast<int>(cinfo->MCU_rows_in_scan);
+        frame_.comps.resize(static_cast<size_t>(cinfo->num_components));
+        const bool interleaved = cinfo->comps_in_scan > 1;
+        for (int ci = 0; ci < cinfo->num_components; ++ci) {
+            const jpeg_component_info& c = cinfo->comp_info[ci];
+            CoefComponent& f = frame_.comps[static_cast<size_t>(ci)];
+            f.width_blocks = static_cast<int>(c.width_in_blocks);
+            f.height_blocks = static_cast<int>(c.height_in_blocks);
+            f.h = c.h_samp_factor;
+            f.v = c.v_samp_factor;
+            f.dc_tbl = c.dc_tbl_no;
+            f.ac_tbl = c.ac_tbl_no;
+            f.rows.assign(static_cast<size_t>(interleaved ? frame_.mcus_down * f.v : f.height_blocks), nullptr);
+        }
+        cinfo->entropy = &hook_.pub;
+        return true;
+    }
+
+private:
+    // What the library holds: its interface first, then the way back here.
+    struct Hook {
+        jpeg_entropy_encoder pub;
+        ParallelScans* self;
+    };
+
+    static ParallelScans& of(j_compress_ptr cinfo) { return *reinterpret_cast<Hook*>(cinfo->entropy)->self; }
+
+    static void start_pass(j_compress_ptr cinfo, boolean gather) {
+        ParallelScans& p = of(cinfo);
+        if (p.scan_ >= p.scans_.size() || !p.matches(cinfo, p.scans_[p.scan_])) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+        p.gather_ = gather != 0;
+        p.mcu_ = 0;
+    }
+
+    static boolean encode_mcu(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
+        ParallelScans& p = of(cinfo);
+        if (!p.coded_) {
+            p.note_rows(cinfo, MCU_data);
+        } else if (p.mcu_ == 0 && MCU_data[0][0] != p.first_block(p.scans_[p.scan_])) {
+            ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);  // the buffer is not where it was
+        }
+        ++p.mcu_;
+        return TRUE;
+    }
+
+    static void finish_pass(j_compress_ptr cinfo) {
+        ParallelScans& p = of(cinfo);
+        if (!p.coded_) {
+            p.code_all(cinfo);
+            p.coded_ = true;
+        }
+        if (p.gather_) {
+            p.hand_tables(cinfo);
+        } else {
+            p.hand_bytes(cinfo);
+            ++p.scan_;
+        }
+    }
+
+    bool matches(j_compress_ptr cinfo, const ScanSpec& s) const {
+        if (cinfo->comps_in_scan != s.ncomps || cinfo->Ss != s.Ss || cinfo->Se != s.Se || cinfo->Ah != s.Ah ||
+            cinfo->Al != s.Al)
+            return false;
+        for (int i = 0; i < s.ncomps; ++i)
+            if (cinfo->cur_comp_info[i]->component_index != s.comp[i]) return false;
+        return true;
+    }
+
+    const JCOEF* first_block(const ScanSpec& s) const { return frame_.comps[static_cast<size_t>(s.comp[0])].rows[0]; }
+
+    // An MCU at the left edge starts block rows of every component in it.
+    void note_rows(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
+        const JDIMENSION across = cinfo->MCUs_per_row;
+        if (mcu_ % across != 0) return;
+        const size_t my = mcu_ / across;
+        int blk = 0;
+        for (int i = 0; i < cinfo->comps_in_scan; ++i) {
+            CoefComponent& c = frame_.comps[static_cast<size_t>(cinfo->cur_comp_info[i]->component_index)];
+            const int v = cinfo->comps_in_scan > 1 ? c.v : 1;
+            const int h = cinfo->comps_in_scan > 1 ? c.h : 1;
+            for (int yy = 0; yy < v; ++yy, blk += h) {
+                const size_t row = my * static_cast<size_t>(v) + static_cast<size_t>(yy);
+                if (row < c.rows.size()) c.rows[row] = MCU_data[blk][0];
+            }
+        }
+    }
+
+    // Work for the biggest scans first, so that the small ones fill in.
+    static size_t weight(const CoefFrame& f, const ScanSpec& s) {
+        size_t blocks = 0;
+        for (int i = 0; i < s.ncomps; ++i) {
+            const CoefComponent& c = f.comps[static_cast<size_t>(s.comp[i])];
+            blocks += static_cast<size_t>(c.width_blocks) * static_cast<size_t>(c.height_blocks);
+        }
+        return blocks * static_cast<size_t>(s.Se - s.Ss + 1);
+    }
+
+    template <class F>
+    void on_workers(const std::vector<size_t>& order, F f) {
+        std::atomic<size_t> next{0};
+        const int parts = std::max(1, std::min(threads_, static_cast<int>(order.size())));
+        parallel_for(parts, parts, [&](int64_t, int64_t, int) {
+            for (size_t k; (k = next.fetch_add(1)) < order.size();) f(order[k]);
+        });
+    }
+
+    void code_all(j_compress_ptr cinfo) {
+        for (const CoefComponent& c : frame_.comps)
+            for (const JCOEF* r : c.rows)
+                if (!r) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
+        const size_t n = scans_.size();
+        bool out_of_memory = false;
+        try {
+            std::vector<size_t> order(n);
+            for (size_t k = 0; k < n; ++k) order[k] = k;
+            std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
+                return weight(frame_, scans_[a]) > weight(frame_, scans_[b]);
+            });
+            using Counts = std::array<std::array<long, HUFF_SYMBOLS>, HUFF_TABLES>;
+            std::vector<Counts> freq(n);
+            for (Counts& c : freq)
+                for (auto& t : c) t.fill(0);
+            on_workers(order, [&](size_t k) {
+                if (uses_tables(scans_[k]))
+                    count_scan(frame_, scans_[k], reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq[k].data()));
+            });
+            // The library's own table builder, here on the calling thread
+            // where its errors can be taken.
+            tables_.assign(n, std::array<HuffSpec, HUFF_TABLES>());
+            used_.assign(n, std::array<bool, HUFF_TABLES>());
+            for (size_t k = 0; k < n; ++k) {
+                if (!uses_tables(scans_[k])) continue;
+                for (int i = 0; i < scans_[k].ncomps; ++i) {
+                    const CoefComponent& c = frame_.comps[static_cast<size_t>(scans_[k].comp[i])];
+                    const int t = uses_dc_tables(scans_[k]) ? c.dc_tbl : c.ac_tbl;
+                    if (used_[k][static_cast<size_t>(t)]) continue;
+                    used_[k][static_cast<size_t>(t)] = true;
+                    JHUFF_TBL tbl;
+                    jpeg_gen_optimal_table(cinfo, &tbl, freq[k][static_cast<size_t>(t)].data());
+                    HuffSpec& h = tables_[k][static_cast<size_t>(t)];
+                    std::memcpy(h.bits, tbl.bits, sizeof h.bits);
+                    std::memcpy(h.huffval, tbl.huffval, sizeof h.huffval);
+                }
+            }
+            bytes_.assign(n, std::vector<uint8_t>());
+            on_workers(order, [&](size_t k) {
+                const HuffSpec* use[HUFF_TABLES] = {nullptr, nullptr, nullptr, nullptr};
+                for (int t = 0; t < HUFF_TABLES; ++t)
+                    if (used_[k][static_cast<size_t>(t)]) use[t] = &tables_[k][static_cast<size_t>(t)];
+                code_scan(frame_, scans_[k], use, bytes_[k]);
+            });
+        } catch (const std::bad_alloc&) {
+            out_of_memory = true;
+        }
+        if (out_of_memory) {
+            jerr_.out_of_memory = true;
+            std::longjmp(jerr_.jump, 1);
+        }
+    }
+
+    void hand_tables(j_compress_ptr cinfo) {
+        const bool dc = uses_dc_tables(scans_[scan_]);
+        for (int t = 0; t < HUFF_TABLES; ++t) {
+            if (!used_[scan_][static_cast<size_t>(t)]) continue;
+            JHUFF_TBL*& slot = dc ? cinfo->dc_huff_tbl_ptrs[t] : cinfo->ac_huff_tbl_ptrs[t];
+            if (!slot) slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
+            const HuffSpec& h = tables_[scan_][static_cast<size_t>(t)];
+            std::memcpy(slot->bits, h.bits, sizeof h.bits);
+            std::memcpy(slot->huffval, h.huffval, sizeof h.huffval);
+            slot->sent_table = FALSE;
+        }
+    }
+
+    void hand_bytes(j_compress_ptr cinfo) {
+        std::vector<uint8_t>& b = bytes_[scan_];
+        jpeg_destination_mgr* d = cinfo->dest;
+        const uint8_t* p = b.data();
+        for (size_t left = b.size(); left > 0;) {
+            const size_t m = std::min(left, d->free_in_buffer);
+            std::memcpy(d->next_output_byte, p, m);
+            d->next_output_byte += m;
+            d->free_in_buffer -= m;
+            p += m;
+            left -= m;
+            if (d->free_in_buffer == 0 && !(*d->empty_output_buffer)(cinfo)) ERREXIT(cinfo, JERR_CANT_SUSPEND);
+        }
+        std::vector<uint8_t>().swap(b);
+    }
+
+    Hook hook_;
+    int threads_;
+    ErrorManager& jerr_;
+    CoefFrame frame_;
+    std::vector<ScanSpec> scans_;
+    std::vector<std::array<HuffSpec, HUFF_TABLES>> tables_;
+    std::vector<std::array<bool, HUFF_TABLES>> used_;
+    std::vector<std::vector<uint8_t>> bytes_;
+    size_t scan_ = 0;
+    size_t mcu_ = 0;
+    bool gather_ = true;  // the first pass gathers the first scan's statistics
+    bool coded_ = false;
+};
+
 class JpegEncoder : public Encoder {
 public:
-    JpegEncoder(Sink& out, Sink& err) {
+    // threads > 1: the scans are coded on that many workers.
+    JpegEncoder(Sink& out, Sink& err, int threads) : threads_(threads) {
         dest_.out = &out;
         jerr_.err = &err;
     }
@@ -80,7 +339,7 @@ public:
         cinfo_.err = jpeg_std_error(&jerr_.pub);
         jerr_.pub.error_exit = error_exit;
         jerr_.pub.output_message = output_message;
-        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        if (setjmp(jerr_.jump)) failed();
         jpeg_create_compress(&cinfo_);
         created_ = true;
         dest_.pub.init_destination = init_destination;
@@ -96,34 +355,48 @@ public:
         cinfo_.dct_method = JDCT_FLOAT;
         jpeg_simple_progression(&cinfo_);
         jpeg_start_compress(&cinfo_, TRUE);
+        if (threads_ > 1) {
+            scans_.reset(new ParallelScans(threads_, jerr_));
+            if (!scans_->take_over(&cinfo_)) scans_.reset();
+        }
     }
 
     void comment(const char* version15, const char* title80) override {
-        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        if (setjmp(jerr_.jump)) failed();
         jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(version15), 15);
         jpeg_write_marker(&cinfo_, JPEG_COM, reinterpret_cast<const JOCTET*>(title80), 80);
     }
 
     void row(unsigned char* rgb, unsigned char*) override {
-        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        if (setjmp(jerr_.jump)) failed();
         JSAMPROW jpeg_row[1] = {rgb};
         jpeg_write_scanlines(&cinfo_, jpeg_row, 1);
     }
 
     void finish() override {
-        if (setjmp(jerr_.jump)) stop_run(LIBJPEG_FAILURE_STATUS);
+        if (setjmp(jerr_.jump)) failed();
         jpeg_finish_compress(&cinfo_);
     }
 
 private:
+    // A failure in the library, or memory that our own coder could not have.
+    [[noreturn]] void failed() {
+        if (jerr_.out_of_memory) throw std::bad_alloc();
+        stop_run(LIBJPEG_FAILURE_STATUS);
+    }
+
     jpeg_compress_struct cinfo_;
     ErrorManager jerr_;
     Destination dest_;
     bool created_ = false;
+    int threads_;
+    std::unique_ptr<ParallelScans> scans_;
 };
 
 }  // namespace
 
-std::unique_ptr<Encoder> make_jpeg_encoder(Sink& out, Sink& err) { return std::make_unique<JpegEncoder>(out, err); }
+std::unique_ptr<Encoder> make_jpeg_encoder(Sink& out, Sink& err, int threads) {
+    return std::make_unique<JpegEncoder>(out, err, threads);
+}
 
 }  // namespace qv
