@@ -7,11 +7,15 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <condition_variable>
 #include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -90,11 +94,12 @@ void term_destination(j_compress_ptr cinfo) {
 
 // Takes the place of libjpeg's entropy coder once the compression has
 // started.  During the first pass (the one that runs as rows arrive) it
-// notes where each block row of the library's coefficient buffer lies;
-// when that pass ends, every scan is counted and coded on the workers.
-// The library still walks its passes, and each one only hands over what
-// is ready: the scan's tables when it asks for statistics, the scan's
-// bytes when it asks for output.
+// notes where each block row of the library's coefficient buffer lies,
+// and counters on threads of their own count every scan's symbols a row
+// of MCUs behind; when that pass ends, the scans are coded in pieces on
+// the workers.  The library still walks its passes, and each one only
+// hands over what is ready: the scan's tables when it asks for
+// statistics, the scan's bytes when it asks for output.
 class ParallelScans {
 public:
     ParallelScans(int threads, ErrorManager& jerr) : threads_(threads), jerr_(jerr) {
@@ -103,6 +108,7 @@ public:
         hook_.pub.finish_pass = finish_pass;
         hook_.self = this;
     }
+    ~ParallelScans() { stop_counters(); }
 
     // False (and nothing changed) for a compression this coder does not
     // cover; the library's own coder then stays.
@@ -135,6 +141,21 @@ public:
             f.ac_tbl = c.ac_tbl_no;
             f.rows.assign(static_cast<size_t>(interleaved ? frame_.mcus_down * f.v : f.height_blocks), nullptr);
         }
+        const size_t n = scans_.size();
+        rows_ = mcu_rows(frame_);
+        step_ = std::max(1, rows_ / std::max(1, 2 * threads_));
+        pieces_ = static_cast<size_t>((rows_ + step_ - 1) / step_);
+        freq_.assign(n, Counts());
+        for (Counts& c : freq_)
+            for (auto& t : c) t.fill(0);
+        start_.assign(n * pieces_, ScanState());
+        now_.assign(n, ScanState());
+        order_.resize(n);
+        for (size_t k = 0; k < n; ++k) order_[k] = k;
+        std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
+            return weight(frame_, scans_[a]) > weight(frame_, scans_[b]);
+        });
+        start_counters();
         cinfo->entropy = &hook_.pub;
         return true;
     }
@@ -191,7 +212,8 @@ private:
 
     const JCOEF* first_block(const ScanSpec& s) const { return frame_.comps[static_cast<size_t>(s.comp[0])].rows[0]; }
 
-    // An MCU at the left edge starts block rows of every component in it.
+    // An MCU at the left edge starts block rows of every component in it;
+    // the library has made the whole row of MCUs by then.
     void note_rows(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
         const JDIMENSION across = cinfo->MCUs_per_row;
         if (mcu_ % across != 0) return;
@@ -206,6 +228,81 @@ private:
                 if (row < c.rows.size()) c.rows[row] = MCU_data[blk][0];
             }
         }
+        if (!counters_.empty()) {
+            std::lock_guard<std::mutex> lock(m_);
+            ready_ = static_cast<int>(my) + 1;
+            cv_.notify_all();
+        }
+    }
+
+    // Counts rows [a, b) of scan k on from its state, noting the state
+    // where a piece begins.
+    void count_span(size_t k, int a, int b) {
+        if (!uses_tables(scans_[k])) return;
+        long(*f)[HUFF_SYMBOLS] = reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq_[k].data());
+        for (int r = a; r < b;) {
+            if (r % step_ == 0) start_[k * pieces_ + static_cast<size_t>(r / step_)] = now_[k];
+            const int e = std::min(b, (r / step_ + 1) * step_);
+            count_rows(frame_, scans_[k], now_[k], r, e, false, f);
+            r = e;
+        }
+    }
+
+    void close_count(size_t k) {
+        if (uses_tables(scans_[k]))
+            count_rows(frame_, scans_[k], now_[k], rows_, rows_, true,
+                       reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq_[k].data()));
+    }
+
+    // Up to four counters, the scans dealt out by size; none when no
+    // thread can be started (the counts are then made when the rows are in).
+    void start_counters() {
+        const int g = std::min(4, threads_);
+        if (g < 2) return;
+        groups_.assign(static_cast<size_t>(g), std::vector<size_t>());
+        std::vector<size_t> load(static_cast<size_t>(g), 0);
+        for (size_t k : order_) {
+            const size_t m = static_cast<size_t>(std::min_element(load.begin(), load.end()) - load.begin());
+            groups_[m].push_back(k);
+            load[m] += weight(frame_, scans_[k]);
+        }
+        try {
+            for (size_t i = 0; i < groups_.size(); ++i) counters_.emplace_back([this, i] { count_group(groups_[i]); });
+        } catch (const std::system_error&) {
+            stop_counters();
+        }
+    }
+
+    void count_group(const std::vector<size_t>& scans) {
+        int done = 0;
+        while (done < rows_) {
+            int ready;
+            {
+                std::unique_lock<std::mutex> lock(m_);
+                cv_.wait(lock, [&] { return quit_ || ready_ > done; });
+                if (quit_) return;
+                ready = ready_;
+            }
+            for (size_t k : scans) count_span(k, done, ready);
+            done = ready;
+        }
+        for (size_t k : scans) close_count(k);
+    }
+
+    // Waits for the counters; with quit, they give up where they are.
+    void join_counters(bool quit) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (quit) quit_ = true;
+            cv_.notify_all();
+        }
+        for (std::thread& t : counters_) t.join();
+        counters_.clear();
+    }
+
+    void stop_counters() {
+        join_counters(true);
+        counted_ = false;
     }
 
     // Work for the biggest scans first, so that the small ones fill in.
@@ -227,26 +324,25 @@ private:
         });
     }
 
+    // Each scan is counted through on one worker, which notes its state
+    // where each piece of rows begins; then the pieces of all scans are
+    // coded side by side and joined scan by scan.
     void code_all(j_compress_ptr cinfo) {
         for (const CoefComponent& c : frame_.comps)
             for (const JCOEF* r : c.rows)
                 if (!r) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
         const size_t n = scans_.size();
+        if (!counters_.empty()) {
+            join_counters(false);
+            counted_ = true;
+        }
         bool out_of_memory = false;
         try {
-            std::vector<size_t> order(n);
-            for (size_t k = 0; k < n; ++k) order[k] = k;
-            std::stable_sort(order.begin(), order.end(), [this](size_t a, size_t b) {
-                return weight(frame_, scans_[a]) > weight(frame_, scans_[b]);
-            });
-            using Counts = std::array<std::array<long, HUFF_SYMBOLS>, HUFF_TABLES>;
-            std::vector<Counts> freq(n);
-            for (Counts& c : freq)
-                for (auto& t : c) t.fill(0);
-            on_workers(order, [&](size_t k) {
-                if (uses_tables(scans_[k]))
-                    count_scan(frame_, scans_[k], reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq[k].data()));
-            });
+            if (!counted_)
+                on_workers(order_, [&](size_t k) {
+                    count_span(k, 0, rows_);
+                    close_count(k);
+                });
             // The library's own table builder, here on the calling thread
             // where its errors can be taken.
             tables_.assign(n, std::array<HuffSpec, HUFF_TABLES>());
@@ -259,18 +355,29 @@ private:
                     if (used_[k][static_cast<size_t>(t)]) continue;
                     used_[k][static_cast<size_t>(t)] = true;
                     JHUFF_TBL tbl;
-                    jpeg_gen_optimal_table(cinfo, &tbl, freq[k][static_cast<size_t>(t)].data());
+                    jpeg_gen_optimal_table(cinfo, &tbl, freq_[k][static_cast<size_t>(t)].data());
                     HuffSpec& h = tables_[k][static_cast<size_t>(t)];
                     std::memcpy(h.bits, tbl.bits, sizeof h.bits);
                     std::memcpy(h.huffval, tbl.huffval, sizeof h.huffval);
                 }
             }
-            bytes_.assign(n, std::vector<uint8_t>());
-            on_workers(order, [&](size_t k) {
+            // A DC refinement scan has no state to carry but its place.
+            std::vector<ScanBits> bits(n * pieces_);
+            std::vector<size_t> work;
+            for (size_t k : order_)
+                for (size_t p = 0; p < pieces_; ++p) work.push_back(k * pieces_ + p);
+            on_workers(work, [&](size_t w) {
+                const size_t k = w / pieces_, p = w % pieces_;
                 const HuffSpec* use[HUFF_TABLES] = {nullptr, nullptr, nullptr, nullptr};
                 for (int t = 0; t < HUFF_TABLES; ++t)
                     if (used_[k][static_cast<size_t>(t)]) use[t] = &tables_[k][static_cast<size_t>(t)];
-                code_scan(frame_, scans_[k], use, bytes_[k]);
+                const int r0 = static_cast<int>(p) * step_;
+                code_rows(frame_, scans_[k], use, start_[w], r0, std::min(rows_, r0 + step_), p + 1 == pieces_,
+                          bits[w]);
+            });
+            bytes_.assign(n, std::vector<uint8_t>());
+            on_workers(order_, [&](size_t k) {
+                join_pieces(&bits[k * pieces_], pieces_, bytes_[k]);
             });
         } catch (const std::bad_alloc&) {
             out_of_memory = true;
@@ -310,6 +417,8 @@ private:
         std::vector<uint8_t>().swap(b);
     }
 
+    using Counts = std::array<std::array<long, HUFF_SYMBOLS>, HUFF_TABLES>;
+
     Hook hook_;
     int threads_;
     ErrorManager& jerr_;
@@ -318,6 +427,19 @@ private:
     std::vector<std::array<HuffSpec, HUFF_TABLES>> tables_;
     std::vector<std::array<bool, HUFF_TABLES>> used_;
     std::vector<std::vector<uint8_t>> bytes_;
+    std::vector<size_t> order_;  // the scans, biggest first
+    int rows_ = 0, step_ = 1;    // rows of MCUs; rows to a piece
+    size_t pieces_ = 1;
+    std::vector<Counts> freq_;
+    std::vector<ScanState> start_;  // per scan and piece
+    std::vector<ScanState> now_;    // per scan, as far as it is counted
+    std::vector<std::vector<size_t>> groups_;
+    std::vector<std::thread> counters_;
+    std::mutex m_;
+    std::condition_variable cv_;
+    int ready_ = 0;  // rows of MCUs made
+    bool quit_ = false;
+    bool counted_ = false;
     size_t scan_ = 0;
     size_t mcu_ = 0;
     bool gather_ = true;  // the first pass gathers the first scan's statistics
@@ -332,6 +454,7 @@ public:
         jerr_.err = &err;
     }
     ~JpegEncoder() override {
+        scans_.reset();  // its counters read the library's buffer
         if (created_) jpeg_destroy_compress(&cinfo_);
     }
 

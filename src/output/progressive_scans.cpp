@@ -1,10 +1,12 @@
-// The progressive scans' entropy coder: one walk over the scan's blocks in
-// its MCU order, either counting the symbols it would write or writing
-// them.  The end-of-band runs and the buffered correction bits of the
-// refinement scans follow libjpeg's rules exactly, so the bytes match its
-// own coder's.
+// The progressive scans' entropy coder: a walk over the scan's blocks in
+// its MCU order, rows of MCUs at a time, either counting the symbols it
+// would write or writing them.  The end-of-band runs and the held
+// correction bits of the refinement scans follow libjpeg's rules exactly,
+// so the bytes match its own coder's; the state between two rows lets the
+// pieces of a scan be coded apart and joined.
 #include "output/progressive_scans.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace qv {
@@ -17,9 +19,6 @@ constexpr int NATURAL[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18,
                              35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
                              58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
-// Correction bits held back while an end-of-band run lasts; the run is
-// sent before one more block could overflow them.
-constexpr int MAX_CORR_BITS = 1000;
 constexpr unsigned MAX_EOBRUN = 0x7FFF;
 
 int bit_length(unsigned a) { return a ? 32 - __builtin_clz(a) : 0; }
@@ -29,7 +28,6 @@ struct Counter {
     void symbol(int tbl, int sym) { ++freq[tbl][sym]; }
     void bits(unsigned, int) {}
     void buffered(const char*, int) {}
-    void flush() {}
 };
 
 struct Codes {
@@ -51,17 +49,16 @@ void derive(const HuffSpec& h, Codes& c) {
     }
 }
 
-class Writer {
+// Bits packed first bit highest, bytes given out once 32 are held; with
+// STUFF an 0xFF byte is followed by a zero byte.
+template <bool STUFF>
+class Packer {
 public:
-    Writer(const Codes* const codes[HUFF_TABLES], std::vector<uint8_t>& out) : out_(out) {
-        for (int t = 0; t < HUFF_TABLES; ++t) codes_[t] = codes[t];
+    explicit Packer(std::vector<uint8_t>& out) : out_(out) {
         at_ = out_.size();
         out_.resize(at_ + 4096);
     }
-    ~Writer() { out_.resize(at_); }
-    void symbol(int tbl, int sym) { bits(codes_[tbl]->code[sym], codes_[tbl]->size[sym]); }
-    // Bits go out a byte at a time once 32 are held; an 0xFF byte is
-    // followed by a zero byte.
+    ~Packer() { out_.resize(at_); }
     void bits(unsigned code, int size) {
         acc_ = (acc_ << size) | (code & ((1u << size) - 1));
         n_ += size;
@@ -72,52 +69,67 @@ public:
                 n_ -= 8;
                 const uint8_t c = static_cast<uint8_t>(acc_ >> n_);
                 *p++ = c;
-                if (c == 0xFF) *p++ = 0;
+                if (STUFF && c == 0xFF) *p++ = 0;
             }
             at_ = static_cast<size_t>(p - out_.data());
         }
     }
-    void buffered(const char* b, int n) {
-        for (int i = 0; i < n; ++i) bits(static_cast<unsigned>(b[i]), 1);
-    }
-    // The last byte is filled with one bits.
-    void flush() {
-        if (n_ % 8) bits(0x7F, 8 - n_ % 8);
-        if (out_.size() - at_ < 8) out_.resize(out_.size() + 8);
+    // The whole bytes out; the bits left over (fewer than 8) returned.
+    int drain(unsigned& tail) {
         while (n_ >= 8) {
             n_ -= 8;
             const uint8_t c = static_cast<uint8_t>(acc_ >> n_);
+            if (out_.size() - at_ < 2) out_.resize(out_.size() + 8);
             out_[at_++] = c;
-            if (c == 0xFF) out_[at_++] = 0;
+            if (STUFF && c == 0xFF) out_[at_++] = 0;
         }
-        acc_ = 0;
-        n_ = 0;
+        tail = static_cast<unsigned>(acc_ & ((1u << n_) - 1));
+        return n_;
     }
 
 private:
-    const Codes* codes_[HUFF_TABLES];
     std::vector<uint8_t>& out_;
     size_t at_;
     uint64_t acc_ = 0;
     int n_ = 0;
 };
 
+class Writer {
+public:
+    Writer(const Codes* const codes[HUFF_TABLES], ScanBits& out) : out_(out), p_(out.bytes) {
+        for (int t = 0; t < HUFF_TABLES; ++t) codes_[t] = codes[t];
+    }
+    ~Writer() { out_.tail_bits = p_.drain(out_.tail); }
+    void symbol(int tbl, int sym) { p_.bits(codes_[tbl]->code[sym], codes_[tbl]->size[sym]); }
+    void bits(unsigned code, int size) { p_.bits(code, size); }
+    void buffered(const char* b, int n) {
+        for (int i = 0; i < n; ++i) p_.bits(static_cast<unsigned>(b[i]), 1);
+    }
+
+private:
+    const Codes* codes_[HUFF_TABLES];
+    ScanBits& out_;
+    Packer<false> p_;
+};
+
 template <class Out>
 class ScanWalk {
 public:
-    ScanWalk(const CoefFrame& f, const ScanSpec& s, Out& o) : f_(f), s_(s), o_(o) {
+    ScanWalk(const CoefFrame& f, const ScanSpec& s, Out& o, ScanState& st)
+        : f_(f), s_(s), o_(o), eobrun_(st.eobrun), be_(st.be), last_dc_(st.last_dc), corr_(st.corr) {
         ac_tbl_ = f.comps[static_cast<size_t>(s.comp[0])].ac_tbl;
     }
 
-    void run() {
+    void rows(int r0, int r1) {
         if (s_.ncomps == 1) {
             const CoefComponent& c = f_.comps[static_cast<size_t>(s_.comp[0])];
-            for (int by = 0; by < c.height_blocks; ++by) {
+            const int b1 = std::min(r1 * c.v, c.height_blocks);
+            for (int by = r0 * c.v; by < b1; ++by) {
                 const int16_t* row = c.rows[static_cast<size_t>(by)];
                 for (int bx = 0; bx < c.width_blocks; ++bx) block(row + 64 * bx, 0, c);
             }
         } else {
-            for (int my = 0; my < f_.mcus_down; ++my)
+            for (int my = r0; my < r1; ++my)
                 for (int mx = 0; mx < f_.mcus_across; ++mx)
                     for (int i = 0; i < s_.ncomps; ++i) {
                         const CoefComponent& c = f_.comps[static_cast<size_t>(s_.comp[i])];
@@ -127,9 +139,10 @@ public:
                         }
                     }
         }
-        emit_eobrun();
-        o_.flush();
     }
+
+    // The run still open at the end of the scan.
+    void finish() { emit_eobrun(); }
 
 private:
     void block(const int16_t* b, int ci, const CoefComponent& c) {
@@ -254,10 +267,10 @@ private:
     const ScanSpec& s_;
     Out& o_;
     int ac_tbl_;
-    unsigned eobrun_ = 0;
-    int be_ = 0;
-    int last_dc_[4] = {0, 0, 0, 0};
-    char corr_[MAX_CORR_BITS];
+    unsigned& eobrun_;
+    int& be_;
+    int* last_dc_;
+    char* corr_;
 };
 
 }  // namespace
@@ -265,13 +278,16 @@ private:
 bool uses_dc_tables(const ScanSpec& s) { return s.Ss == 0; }
 bool uses_tables(const ScanSpec& s) { return s.Ss != 0 || s.Ah == 0; }
 
-void count_scan(const CoefFrame& f, const ScanSpec& s, long freq[HUFF_TABLES][HUFF_SYMBOLS]) {
+void count_rows(const CoefFrame& f, const ScanSpec& s, ScanState& st, int r0, int r1, bool last,
+                long freq[HUFF_TABLES][HUFF_SYMBOLS]) {
     Counter c{freq};
-    ScanWalk<Counter>(f, s, c).run();
+    ScanWalk<Counter> w(f, s, c, st);
+    w.rows(r0, r1);
+    if (last) w.finish();
 }
 
-void code_scan(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tables[HUFF_TABLES],
-               std::vector<uint8_t>& out) {
+void code_rows(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tables[HUFF_TABLES], ScanState st,
+               int r0, int r1, bool last, ScanBits& out) {
     Codes codes[HUFF_TABLES];
     const Codes* use[HUFF_TABLES] = {nullptr, nullptr, nullptr, nullptr};
     if (uses_tables(s))
@@ -280,8 +296,28 @@ void code_scan(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tabl
                 derive(*tables[t], codes[t]);
                 use[t] = &codes[t];
             }
-    Writer w(use, out);
-    ScanWalk<Writer>(f, s, w).run();
+    Writer o(use, out);
+    ScanWalk<Writer> w(f, s, o, st);
+    w.rows(r0, r1);
+    if (last) w.finish();
+}
+
+void join_pieces(const ScanBits* pieces, size_t count, std::vector<uint8_t>& out) {
+    size_t n = 0;
+    for (size_t i = 0; i < count; ++i) n += pieces[i].bytes.size() + 1;
+    out.reserve(out.size() + n + n / 64 + 8);
+    Packer<true> k(out);
+    for (size_t i = 0; i < count; ++i) {
+        const ScanBits& p = pieces[i];
+        for (uint8_t b : p.bytes) k.bits(b, 8);
+        if (p.tail_bits) k.bits(p.tail, p.tail_bits);
+    }
+    unsigned tail;
+    const int left = k.drain(tail);
+    if (left) {
+        k.bits(0x7F, 8 - left);
+        k.drain(tail);
+    }
 }
 
 }  // namespace qv

@@ -4,6 +4,7 @@
 // only on the blocks, so the scans of one picture can be coded side by side.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -43,12 +44,43 @@ struct HuffSpec {
 bool uses_dc_tables(const ScanSpec& s);
 bool uses_tables(const ScanSpec& s);
 
-// Adds the scan's symbol counts to freq, per table number.
-void count_scan(const CoefFrame& f, const ScanSpec& s, long freq[HUFF_TABLES][HUFF_SYMBOLS]);
+// Correction bits that may wait for the end of a band run.
+constexpr int MAX_CORR_BITS = 1000;
 
-// The scan's entropy-coded bytes (stuffed, padded to a byte), appended to
-// out; tables[t] is the table of number t, where the scan uses it.
-void code_scan(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tables[HUFF_TABLES],
-               std::vector<uint8_t>& out);
+// Where the walk over a scan stands between two rows of MCUs: what a
+// piece of the scan needs from the pieces before it.
+struct ScanState {
+    unsigned eobrun = 0;
+    int be = 0;
+    int last_dc[4] = {0, 0, 0, 0};
+    char corr[MAX_CORR_BITS];
+};
+
+// The rows of MCUs of a picture (of a scan of several components; a
+// one-component scan covers the same rows of its component's blocks).
+inline int mcu_rows(const CoefFrame& f) { return f.mcus_down; }
+
+// Adds the symbols of MCU rows [r0, r1) to freq, per table number, and
+// with last the closing run's; st goes from the state before r0 to the
+// state after.
+void count_rows(const CoefFrame& f, const ScanSpec& s, ScanState& st, int r0, int r1, bool last,
+                long freq[HUFF_TABLES][HUFF_SYMBOLS]);
+
+// The coded bits of a piece of a scan, not yet stuffed.
+struct ScanBits {
+    std::vector<uint8_t> bytes;  // whole bytes, first bit highest
+    unsigned tail = 0;           // and the bits after them
+    int tail_bits = 0;
+};
+
+// The bits of MCU rows [r0, r1) from the state st that the count noted
+// before r0 (and with last, the closing run); tables[t] is the table of
+// number t, where the scan uses it.
+void code_rows(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tables[HUFF_TABLES], ScanState st,
+               int r0, int r1, bool last, ScanBits& out);
+
+// The pieces of one scan in order, as its entropy-coded bytes: an 0xFF
+// byte followed by a zero byte, the last byte filled with one bits.
+void join_pieces(const ScanBits* pieces, size_t count, std::vector<uint8_t>& out);
 
 }  // namespace qv
