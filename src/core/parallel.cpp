@@ -1,12 +1,18 @@
-// Fixed parts on threads, with the calling thread taking the first part
-// and every part whose thread could not be started.  The threads are
-// POSIX threads with small stacks: the parts need little, and a process
-// under a limit on its address space should not spend it on stacks.
+// Fixed parts on a pool of threads kept for the run, with the calling
+// thread taking parts too, so that a part whose thread could not be
+// started still runs.  The threads are POSIX threads with small stacks:
+// the parts need little, and a process under a limit on its address space
+// should not spend it on stacks.  Starting threads anew for every call
+// cost a few hundred microseconds each time.
 #include "core/parallel.h"
 
 #include <pthread.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -15,26 +21,107 @@ namespace qv {
 namespace {
 
 constexpr size_t STACK = size_t{512} << 10;
+constexpr int MAX_POOL = 1024;
 
-struct Job {
+struct Task {
     const std::function<void(int64_t, int64_t, int)>* f;
-    int64_t begin, end;
-    int part;
-    std::exception_ptr fault;
+    int64_t n;
+    int parts;
+    std::atomic<int> next{0};
+    int done = 0;  // under the pool's lock
+    std::vector<std::exception_ptr> faults;
 };
 
-void run_job(Job& j) {
+void run_part(Task& t, int p) {
     try {
-        (*j.f)(j.begin, j.end, j.part);
+        (*t.f)(t.n * p / t.parts, t.n * (p + 1) / t.parts, p);
     } catch (...) {
-        j.fault = std::current_exception();
+        t.faults[static_cast<size_t>(p)] = std::current_exception();
     }
 }
 
-void* thread_main(void* arg) {
-    run_job(*static_cast<Job*>(arg));
-    return nullptr;
-}
+class Pool {
+public:
+    // Never destroyed: its threads wait to the end of the process.
+    static Pool& get() {
+        static Pool* pool = new Pool;
+        return *pool;
+    }
+
+    void run(Task& t) {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            grow(t.parts - 1);
+            tasks_.push_back(&t);
+        }
+        work_.notify_all();
+        for (int p; (p = t.next.fetch_add(1)) < t.parts;) finish_part(t, p);
+        std::unique_lock<std::mutex> lock(m_);
+        for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
+            if (*it == &t) {
+                tasks_.erase(it);
+                break;
+            }
+        finished_.wait(lock, [&] { return t.done == t.parts; });
+    }
+
+private:
+    void finish_part(Task& t, int p) {
+        run_part(t, p);
+        std::lock_guard<std::mutex> lock(m_);
+        if (++t.done == t.parts) finished_.notify_all();
+    }
+
+    // Up to want threads; those that cannot be started are done without.
+    void grow(int want) {
+        if (want > MAX_POOL) want = MAX_POOL;
+        if (static_cast<int>(threads_.size()) >= want || failed_) return;
+        pthread_attr_t attr;
+        const bool attr_ok = pthread_attr_init(&attr) == 0;
+        if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
+        while (static_cast<int>(threads_.size()) < want) {
+            pthread_t th;
+            if (pthread_create(&th, attr_ok ? &attr : nullptr, thread_main, this) != 0) {
+                failed_ = true;  // a limit on threads: not asked again
+                break;
+            }
+            pthread_detach(th);
+            threads_.push_back(th);
+        }
+        if (attr_ok) pthread_attr_destroy(&attr);
+    }
+
+    static void* thread_main(void* arg) {
+        static_cast<Pool*>(arg)->serve();
+        return nullptr;
+    }
+
+    void serve() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            if (tasks_.empty()) {
+                work_.wait(lock);
+                continue;
+            }
+            Task* t = tasks_.front();
+            const int p = t->next.fetch_add(1);
+            if (p >= t->parts) {
+                tasks_.pop_front();
+                continue;
+            }
+            lock.unlock();
+            run_part(*t, p);
+            lock.lock();
+            if (++t->done == t->parts) finished_.notify_all();
+        }
+    }
+
+    std::mutex m_;
+    std::condition_variable work_, finished_;
+    std::deque<Task*> tasks_;
+    std::vector<pthread_t> threads_;
+    bool failed_ = false;
+};
 
 }  // namespace
 
@@ -46,25 +133,14 @@ void parallel_for(int parts, int64_t n, const std::function<void(int64_t, int64_
         f(0, n, 0);
         return;
     }
-    std::vector<Job> jobs(static_cast<size_t>(parts));
-    for (int p = 0; p < parts; ++p) jobs[static_cast<size_t>(p)] = Job{&f, n * p / parts, n * (p + 1) / parts, p, nullptr};
-    std::vector<pthread_t> threads(static_cast<size_t>(parts));
-    std::vector<char> started(static_cast<size_t>(parts), 0);
-    pthread_attr_t attr;
-    const bool attr_ok = pthread_attr_init(&attr) == 0;
-    if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
-    for (int p = 1; p < parts; ++p)
-        started[static_cast<size_t>(p)] =
-            pthread_create(&threads[static_cast<size_t>(p)], attr_ok ? &attr : nullptr, thread_main,
-                           &jobs[static_cast<size_t>(p)]) == 0;
-    if (attr_ok) pthread_attr_destroy(&attr);
-    run_job(jobs[0]);
-    for (int p = 1; p < parts; ++p)
-        if (!started[static_cast<size_t>(p)]) run_job(jobs[static_cast<size_t>(p)]);
-    for (int p = 1; p < parts; ++p)
-        if (started[static_cast<size_t>(p)]) pthread_join(threads[static_cast<size_t>(p)], nullptr);
-    for (const Job& j : jobs)
-        if (j.fault) std::rethrow_exception(j.fault);
+    Task t;
+    t.f = &f;
+    t.n = n;
+    t.parts = parts;
+    t.faults.resize(static_cast<size_t>(parts));
+    Pool::get().run(t);
+    for (const std::exception_ptr& e : t.faults)
+        if (e) std::rethrow_exception(e);
 }
 
 }  // namespace qv
