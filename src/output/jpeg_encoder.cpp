@@ -23,13 +23,17 @@ extern "C" {
 #include <jerror.h>
 }
 
-// libjpeg's entropy coder interface and its table builder (its internal
-// header is not installed; both have kept this form since its first
-// releases).
+// libjpeg's entropy coder and coefficient controller interfaces and its
+// table builder (its internal header is not installed; all three have
+// kept this form since its first releases).
 struct jpeg_entropy_encoder {
     void (*start_pass)(j_compress_ptr cinfo, boolean gather_statistics);
     boolean (*encode_mcu)(j_compress_ptr cinfo, JBLOCKROW* MCU_data);
     void (*finish_pass)(j_compress_ptr cinfo);
+};
+struct jpeg_c_coef_controller {
+    void (*start_pass)(j_compress_ptr cinfo, int pass_mode);
+    boolean (*compress_data)(j_compress_ptr cinfo, JSAMPIMAGE input_buf);
 };
 extern "C" void jpeg_gen_optimal_table(j_compress_ptr cinfo, JHUFF_TBL* htbl, long freq[]);
 
@@ -107,6 +111,8 @@ public:
         hook_.pub.encode_mcu = encode_mcu;
         hook_.pub.finish_pass = finish_pass;
         hook_.self = this;
+        idle_.start_pass = [](j_compress_ptr, int) {};
+        idle_.compress_data = [](j_compress_ptr, JSAMPIMAGE) -> boolean { return TRUE; };
     }
     ~ParallelScans() { stop_counters(); }
 
@@ -173,16 +179,12 @@ private:
         ParallelScans& p = of(cinfo);
         if (p.scan_ >= p.scans_.size() || !p.matches(cinfo, p.scans_[p.scan_])) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
         p.gather_ = gather != 0;
-        p.mcu_ = 0;
     }
 
+    // Called in the first pass only: the later passes find nothing to do.
     static boolean encode_mcu(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
         ParallelScans& p = of(cinfo);
-        if (!p.coded_) {
-            p.note_rows(cinfo, MCU_data);
-        } else if (p.mcu_ == 0 && MCU_data[0][0] != p.first_block(p.scans_[p.scan_])) {
-            ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);  // the buffer is not where it was
-        }
+        p.note_rows(cinfo, MCU_data);
         ++p.mcu_;
         return TRUE;
     }
@@ -192,6 +194,9 @@ private:
         if (!p.coded_) {
             p.code_all(cinfo);
             p.coded_ = true;
+            // Every scan is coded: the library's walks over the blocks in
+            // its later passes would hand them to no purpose.
+            cinfo->coef = &p.idle_;
         }
         if (p.gather_) {
             p.hand_tables(cinfo);
@@ -209,8 +214,6 @@ private:
             if (cinfo->cur_comp_info[i]->component_index != s.comp[i]) return false;
         return true;
     }
-
-    const JCOEF* first_block(const ScanSpec& s) const { return frame_.comps[static_cast<size_t>(s.comp[0])].rows[0]; }
 
     // An MCU at the left edge starts block rows of every component in it;
     // the library has made the whole row of MCUs by then.
@@ -420,6 +423,7 @@ private:
     using Counts = std::array<std::array<long, HUFF_SYMBOLS>, HUFF_TABLES>;
 
     Hook hook_;
+    jpeg_c_coef_controller idle_;
     int threads_;
     ErrorManager& jerr_;
     CoefFrame frame_;
