@@ -56,6 +56,7 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     fd_ = fd;
     owns_fd_ = false;
     eof_ = false;
+    next_block_ = FIRST_BLOCK;
     start(buf_, 0, name);
 }
 
@@ -135,6 +136,16 @@ size_t InputFile::read_block(char* into, size_t n, bool& eof) {
     return got;
 }
 
+// Reading ahead, the first blocks are small and each is four times the one
+// before: the first lines are read and converted at once, and each block
+// is ready before the records of the one before are through.
+size_t InputFile::block_size() {
+    if (threads_ <= 1) return bufsz_;
+    const size_t n = std::min(next_block_, bufsz_);
+    next_block_ = std::min(bufsz_, 4 * n);
+    return n;
+}
+
 // Reads the next block into the spare buffer and converts its whole lines,
 // beginning after the line that the current block leaves unfinished.
 void InputFile::start_ahead() {
@@ -144,12 +155,13 @@ void InputFile::start_ahead() {
         if (!ahead_.buf) return;
     }
     const bool line_start = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
-    auto job = [this, line_start] {
+    const size_t want = block_size();
+    auto job = [this, line_start, want] {
         Ahead& a = ahead_;
         a.eof = false;
         a.prep.clear();
         a.prep_from = a.prep_to = 0;
-        a.len = read_block(a.buf, bufsz_, a.eof);
+        a.len = read_block(a.buf, want, a.eof);
         size_t from = 0;
         if (!line_start) {
             const void* nl = std::memchr(a.buf, '\n', a.len);
@@ -199,7 +211,7 @@ bool InputFile::fill() {
         prep_to_ = ahead_.prep_to;
         prep_part_ = prep_line_ = 0;
     } else {
-        len_ = read_block(buf_, bufsz_, eof);
+        len_ = read_block(buf_, block_size(), eof);
     }
     data_ = buf_;
     pos_ = 0;

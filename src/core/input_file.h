@@ -116,6 +116,7 @@ private:
     // Reading begins at the first line of data[0..n).
     void start(const char* data, size_t n, const std::string& name);
     size_t read_block(char* into, size_t n, bool& eof);
+    size_t block_size();
     void start_ahead();
     const PreparedLine* prepared_here(const float*& values);
     void take_line(const PreparedLine& l);
@@ -133,6 +134,7 @@ private:
     std::unique_ptr<Unzipper> unz_;
     char* buf_ = nullptr;
     size_t bufsz_ = 0;
+    size_t next_block_ = 0;
     bool at_line_start_ = true;  // data_[0] begins a line
     int threads_ = 1;
     // Lines converted ahead: those of data_[prep_from_, prep_to_).
@@ -152,6 +154,7 @@ private:
     };
     Ahead ahead_;
     static constexpr size_t BUFSZ = size_t{4} << 20;
+    static constexpr size_t FIRST_BLOCK = size_t{256} << 10;
     static constexpr size_t WINDOW = size_t{4} << 20;  // bytes converted at a time
 };
 
