@@ -400,7 +400,11 @@ bool simple_real(const unsigned char* p, const unsigned char* e, float& out, boo
 }
 
 // Converts the lines of data[from, to) into part.
-void prepare_range(const char* data, size_t from, size_t to, PreparedPart& part) {
+void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into) {
+    // Built apart and moved in at the end: the parts lie side by side, and
+    // every push into them would contend for the same cache lines.
+    PreparedPart part;
+    std::swap(part, into);
     part.lines.clear();
     part.values.clear();
     const unsigned char* d = reinterpret_cast<const unsigned char*>(data);
@@ -466,6 +470,7 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& part)
         part.lines.push_back(l);
         at = nl ? end + 1 : to;
     }
+    std::swap(part, into);
 }
 
 }  // namespace
