@@ -136,13 +136,13 @@ size_t InputFile::read_block(char* into, size_t n, bool& eof) {
     return got;
 }
 
-// Reading ahead, the first blocks are small and each is four times the one
+// Reading ahead, the first blocks are small and each is twice the one
 // before: the first lines are read and converted at once, and each block
 // is ready before the records of the one before are through.
 size_t InputFile::block_size() {
     if (threads_ <= 1) return bufsz_;
     const size_t n = std::min(next_block_, bufsz_);
-    next_block_ = std::min(bufsz_, 4 * n);
+    next_block_ = std::min(bufsz_, 2 * n);
     return n;
 }
 
