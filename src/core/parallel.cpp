@@ -125,6 +125,30 @@ private:
 
 }  // namespace
 
+bool HelperThread::start(std::function<void()> f) {
+    join();
+    f_ = std::move(f);
+    pthread_attr_t attr;
+    const bool attr_ok = pthread_attr_init(&attr) == 0;
+    if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
+    pthread_t th;
+    running_ = pthread_create(&th, attr_ok ? &attr : nullptr, main, this) == 0;
+    if (attr_ok) pthread_attr_destroy(&attr);
+    if (running_) thread_ = th;
+    return running_;
+}
+
+void HelperThread::join() {
+    if (!running_) return;
+    pthread_join(thread_, nullptr);
+    running_ = false;
+}
+
+void* HelperThread::main(void* self) {
+    static_cast<HelperThread*>(self)->f_();
+    return nullptr;
+}
+
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t, int64_t, int)>& f) {
     if (n <= 0) return;
     if (parts < 1) parts = 1;

@@ -4,6 +4,8 @@
 // calling thread.
 #pragma once
 
+#include <pthread.h>
+
 #include <cstdint>
 #include <functional>
 
@@ -13,5 +15,24 @@ namespace qv {
 // them, on up to that many threads; returns when all are done.  An
 // exception of a part is rethrown on the calling thread.
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t begin, int64_t end, int part)>& f);
+
+// A thread of its own for a helper that runs beside the caller, with the
+// same small stack as the parts; joined when it goes.
+class HelperThread {
+public:
+    HelperThread() = default;
+    HelperThread(const HelperThread&) = delete;
+    HelperThread& operator=(const HelperThread&) = delete;
+    ~HelperThread() { join(); }
+    // False when no thread can be started (f is then not run).
+    bool start(std::function<void()> f);
+    void join();
+
+private:
+    static void* main(void* self);
+    std::function<void()> f_;
+    pthread_t thread_{};
+    bool running_ = false;
+};
 
 }  // namespace qv

@@ -9,13 +9,13 @@
 #include <atomic>
 #include <condition_variable>
 #include <csetjmp>
+#include <cstddef>
+#include <deque>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <mutex>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -184,7 +184,7 @@ private:
     // Called in the first pass only: the later passes find nothing to do.
     static boolean encode_mcu(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
         ParallelScans& p = of(cinfo);
-        p.note_rows(cinfo, MCU_data);
+        p.note_own_rows(cinfo, MCU_data);
         ++p.mcu_;
         return TRUE;
     }
@@ -215,12 +215,14 @@ private:
         return true;
     }
 
+public:
     // An MCU at the left edge starts block rows of every component in it;
-    // the library has made the whole row of MCUs by then.
-    void note_rows(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
+    // the library has made the whole row of MCUs by then.  mcu counts the
+    // MCUs of a picture whose first row of MCUs is the frame's first_row.
+    void note_rows(j_compress_ptr cinfo, JBLOCKROW* MCU_data, size_t mcu, int first_row) {
         const JDIMENSION across = cinfo->MCUs_per_row;
-        if (mcu_ % across != 0) return;
-        const size_t my = mcu_ / across;
+        if (mcu % across != 0) return;
+        const size_t my = mcu / across + static_cast<size_t>(first_row);
         int blk = 0;
         for (int i = 0; i < cinfo->comps_in_scan; ++i) {
             CoefComponent& c = frame_.comps[static_cast<size_t>(cinfo->cur_comp_info[i]->component_index)];
@@ -231,10 +233,32 @@ private:
                 if (row < c.rows.size()) c.rows[row] = MCU_data[blk][0];
             }
         }
-        if (!counters_.empty()) {
-            std::lock_guard<std::mutex> lock(m_);
-            ready_ = static_cast<int>(my) + 1;
+    }
+
+    // Rows of MCUs [from, to) are made; the counters go on through the
+    // rows made without a gap.
+    void rows_made(int from, int to) {
+        std::lock_guard<std::mutex> lock(m_);
+        if (made_.empty()) made_.assign(static_cast<size_t>(rows_), 0);
+        for (int r = from; r < to && r < rows_; ++r) made_[static_cast<size_t>(r)] = 1;
+        int n = ready_;
+        while (n < rows_ && made_[static_cast<size_t>(n)]) ++n;
+        if (n != ready_) {
+            ready_ = n;
             cv_.notify_all();
+        }
+    }
+
+    int mcu_rows_total() const { return rows_; }
+    int mcu_height(j_compress_ptr cinfo) const { return cinfo->max_v_samp_factor * DCTSIZE; }
+
+private:
+    void note_own_rows(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
+        note_rows(cinfo, MCU_data, mcu_, 0);
+        const JDIMENSION across = cinfo->MCUs_per_row;
+        if (mcu_ % across == 0 && !counters_.empty()) {
+            const int my = static_cast<int>(mcu_ / across);
+            rows_made(my, my + 1);
         }
     }
 
@@ -269,10 +293,13 @@ private:
             groups_[m].push_back(k);
             load[m] += weight(frame_, scans_[k]);
         }
-        try {
-            for (size_t i = 0; i < groups_.size(); ++i) counters_.emplace_back([this, i] { count_group(groups_[i]); });
-        } catch (const std::system_error&) {
-            stop_counters();
+        for (size_t i = 0; i < groups_.size(); ++i) {
+            counters_.emplace_back(new HelperThread());
+            if (!counters_.back()->start([this, i] { count_group(groups_[i]); })) {
+                counters_.pop_back();
+                stop_counters();
+                return;
+            }
         }
     }
 
@@ -299,7 +326,7 @@ private:
             if (quit) quit_ = true;
             cv_.notify_all();
         }
-        for (std::thread& t : counters_) t.join();
+        for (std::unique_ptr<HelperThread>& t : counters_) t->join();
         counters_.clear();
     }
 
@@ -438,16 +465,240 @@ private:
     std::vector<ScanState> start_;  // per scan and piece
     std::vector<ScanState> now_;    // per scan, as far as it is counted
     std::vector<std::vector<size_t>> groups_;
-    std::vector<std::thread> counters_;
+    std::vector<std::unique_ptr<HelperThread>> counters_;
     std::mutex m_;
     std::condition_variable cv_;
-    int ready_ = 0;  // rows of MCUs made
+    int ready_ = 0;            // rows of MCUs made without a gap
+    std::vector<char> made_;  // each row of MCUs made
     bool quit_ = false;
     bool counted_ = false;
     size_t scan_ = 0;
     size_t mcu_ = 0;
     bool gather_ = true;  // the first pass gathers the first scan's statistics
     bool coded_ = false;
+};
+
+// The settings of every compression object of a picture: the same tables
+// and sampling, so that a band's blocks are those of the whole picture.
+void configure(j_compress_ptr cinfo, int width, int height, int quality) {
+    cinfo->image_width = static_cast<JDIMENSION>(width);
+    cinfo->image_height = static_cast<JDIMENSION>(height);
+    cinfo->input_components = 3;
+    cinfo->in_color_space = JCS_RGB;
+    jpeg_set_defaults(cinfo);
+    jpeg_set_quality(cinfo, quality, TRUE);
+    cinfo->dct_method = JDCT_FLOAT;
+    jpeg_simple_progression(cinfo);
+}
+
+// The picture's rows in bands of whole rows of MCUs, each given to a
+// compression object of its own on a band worker: the library's colour
+// conversion and DCT of the bands run side by side, and each block is the
+// block of the whole picture (the conversion, the sampling and the DCT
+// never look past a row of MCUs; only the last band meets the picture's
+// bottom edge).  A band's blocks are noted into the frame at its rows and
+// stay in its object until the picture is coded.
+class Bands {
+public:
+    Bands(ParallelScans& scans, j_compress_ptr main, int quality, int workers)
+        : scans_(scans), width_(static_cast<int>(main->image_width)), height_(static_cast<int>(main->image_height)),
+          quality_(quality), unit_(scans.mcu_height(main)) {
+        const int rows = scans.mcu_rows_total();
+        per_band_ = std::max(1, (rows + 31) / 32) * unit_;
+        // Without a worker, each band is made as it fills.
+        for (int k = 0; k < workers; ++k) {
+            threads_.emplace_back(new HelperThread());
+            if (!threads_.back()->start([this] { serve(); })) {
+                threads_.pop_back();
+                break;
+            }
+        }
+    }
+
+    ~Bands() {
+        stop();
+        for (std::unique_ptr<Band>& b : bands_)
+            if (b->created) jpeg_destroy_compress(&b->cinfo);
+    }
+
+    // The workers leave what they have not begun; the bands made stay.
+    void stop() {
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            quit_ = true;
+        }
+        work_.notify_all();
+        for (std::unique_ptr<HelperThread>& t : threads_) t->join();
+        threads_.clear();
+    }
+
+    void row(const unsigned char* rgb) {
+        if (!open_) {
+            bands_.emplace_back(new Band());
+            open_ = bands_.back().get();
+            open_->first = next_row_ / unit_;
+            open_->rows = std::min(per_band_, height_ - next_row_);
+            open_->rgb.resize(static_cast<size_t>(open_->rows) * 3 * static_cast<size_t>(width_));
+        }
+        std::memcpy(&open_->rgb[static_cast<size_t>(filled_) * 3 * static_cast<size_t>(width_)], rgb,
+                    3 * static_cast<size_t>(width_));
+        ++next_row_;
+        if (++filled_ == open_->rows) hand_on();
+    }
+
+    // Waits for every band; false, with the library's message, when one
+    // could not be made.
+    bool finish(std::string& fault) {
+        if (open_) hand_on();
+        std::unique_lock<std::mutex> lock(m_);
+        done_cv_.wait(lock, [&] { return done_ == bands_.size(); });
+        for (const std::unique_ptr<Band>& b : bands_)
+            if (b->failed) {
+                fault = b->fault;
+                return false;
+            }
+        return true;
+    }
+
+    bool all_rows() const { return next_row_ == height_; }
+
+private:
+    // What a band's object holds: its coder's interface first, then the
+    // way back to the frame.
+    struct Hook {
+        jpeg_entropy_encoder pub;
+        ParallelScans* scans;
+        int first;
+        size_t mcu;
+    };
+
+    struct Band {
+        int first = 0;  // its first row of MCUs
+        int rows = 0;   // its rows of pixels
+        std::vector<unsigned char> rgb;
+        jpeg_compress_struct cinfo;
+        jpeg_error_mgr jerr;
+        std::jmp_buf jump;
+        jpeg_destination_mgr dest;
+        JOCTET discard[4096];
+        Hook hook;
+        bool created = false;
+        bool failed = false;
+        std::string fault;
+    };
+
+    static Band& band_of(j_common_ptr cinfo) {
+        return *reinterpret_cast<Band*>(reinterpret_cast<char*>(cinfo) - offsetof(Band, cinfo));
+    }
+
+    static void keep_message(j_common_ptr cinfo) {
+        char text[JMSG_LENGTH_MAX];
+        (*cinfo->err->format_message)(cinfo, text);
+        band_of(cinfo).fault += std::string(text) + "\n";
+    }
+
+    [[noreturn]] static void band_error_exit(j_common_ptr cinfo) {
+        (*cinfo->err->output_message)(cinfo);
+        std::longjmp(band_of(cinfo).jump, 1);
+    }
+
+    void hand_on() {
+        Band* b = open_;
+        open_ = nullptr;
+        filled_ = 0;
+        if (threads_.empty()) {
+            make(*b);
+            return;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            queue_.push_back(b);
+        }
+        work_.notify_one();
+    }
+
+    void serve() {
+        std::unique_lock<std::mutex> lock(m_);
+        for (;;) {
+            work_.wait(lock, [&] { return quit_ || !queue_.empty(); });
+            if (quit_) return;
+            Band* b = queue_.front();
+            queue_.pop_front();
+            lock.unlock();
+            make(*b);
+            lock.lock();
+        }
+    }
+
+    // The band through its own object's first pass: the blocks of every
+    // row of MCUs in it are then in that object's buffer.
+    void make(Band& b) {
+        compress(b);
+        if (!b.failed) scans_.rows_made(b.first, b.first + (b.rows + unit_ - 1) / unit_);
+        std::vector<unsigned char>().swap(b.rgb);
+        std::lock_guard<std::mutex> lock(m_);
+        ++done_;
+        done_cv_.notify_all();
+    }
+
+    void compress(Band& b) {
+        JSAMPROW rows[16];
+        b.cinfo.err = jpeg_std_error(&b.jerr);
+        b.jerr.error_exit = band_error_exit;
+        b.jerr.output_message = keep_message;
+        if (setjmp(b.jump)) {
+            b.failed = true;
+            return;
+        }
+        jpeg_create_compress(&b.cinfo);
+        b.created = true;
+        b.dest.init_destination = [](j_compress_ptr c) {
+            c->dest->next_output_byte = band_of(reinterpret_cast<j_common_ptr>(c)).discard;
+            c->dest->free_in_buffer = sizeof(Band::discard);
+        };
+        b.dest.empty_output_buffer = [](j_compress_ptr c) -> boolean {
+            c->dest->next_output_byte = band_of(reinterpret_cast<j_common_ptr>(c)).discard;
+            c->dest->free_in_buffer = sizeof(Band::discard);
+            return TRUE;
+        };
+        b.dest.term_destination = [](j_compress_ptr) {};
+        b.cinfo.dest = &b.dest;
+        configure(&b.cinfo, width_, b.rows, quality_);
+        jpeg_start_compress(&b.cinfo, TRUE);
+        b.hook.pub.start_pass = [](j_compress_ptr, boolean) {};
+        b.hook.pub.encode_mcu = [](j_compress_ptr c, JBLOCKROW* data) -> boolean {
+            Hook& h = *reinterpret_cast<Hook*>(c->entropy);
+            h.scans->note_rows(c, data, h.mcu++, h.first);
+            return TRUE;
+        };
+        b.hook.pub.finish_pass = [](j_compress_ptr) {};
+        b.hook.scans = &scans_;
+        b.hook.first = b.first;
+        b.hook.mcu = 0;
+        b.cinfo.entropy = &b.hook.pub;
+        const size_t stride = 3 * static_cast<size_t>(width_);
+        while (b.cinfo.next_scanline < b.cinfo.image_height) {
+            const JDIMENSION at = b.cinfo.next_scanline;
+            const JDIMENSION n = std::min<JDIMENSION>(16, b.cinfo.image_height - at);
+            for (JDIMENSION k = 0; k < n; ++k) rows[k] = &b.rgb[(at + k) * stride];
+            jpeg_write_scanlines(&b.cinfo, rows, n);
+        }
+    }
+
+    ParallelScans& scans_;
+    const int width_, height_, quality_;
+    const int unit_;  // pixel rows to a row of MCUs
+    int per_band_;    // pixel rows to a band
+    std::vector<std::unique_ptr<Band>> bands_;
+    Band* open_ = nullptr;
+    int filled_ = 0;
+    int next_row_ = 0;
+    std::vector<std::unique_ptr<HelperThread>> threads_;
+    std::mutex m_;
+    std::condition_variable work_, done_cv_;
+    std::deque<Band*> queue_;
+    size_t done_ = 0;
+    bool quit_ = false;
 };
 
 class JpegEncoder : public Encoder {
@@ -458,7 +709,11 @@ public:
         jerr_.err = &err;
     }
     ~JpegEncoder() override {
-        scans_.reset();  // its counters read the library's buffer
+        // The band workers note into the coder, whose counters read the
+        // bands' buffers.
+        if (bands_) bands_->stop();
+        scans_.reset();
+        bands_.reset();
         if (created_) jpeg_destroy_compress(&cinfo_);
     }
 
@@ -473,19 +728,15 @@ public:
         dest_.pub.empty_output_buffer = empty_output_buffer;
         dest_.pub.term_destination = term_destination;
         cinfo_.dest = &dest_.pub;
-        cinfo_.image_width = static_cast<JDIMENSION>(width);
-        cinfo_.image_height = static_cast<JDIMENSION>(height);
-        cinfo_.input_components = 3;
-        cinfo_.in_color_space = JCS_RGB;
-        jpeg_set_defaults(&cinfo_);
-        jpeg_set_quality(&cinfo_, quality, TRUE);
-        cinfo_.dct_method = JDCT_FLOAT;
-        jpeg_simple_progression(&cinfo_);
+        configure(&cinfo_, width, height, quality);
         jpeg_start_compress(&cinfo_, TRUE);
         if (threads_ > 1) {
             scans_.reset(new ParallelScans(threads_, jerr_));
             if (!scans_->take_over(&cinfo_)) scans_.reset();
         }
+        // The rows then go to the bands; this object writes the markers and
+        // hands out the coded scans.
+        if (scans_) bands_.reset(new Bands(*scans_, &cinfo_, quality, std::max(2, threads_ / 4)));
     }
 
     void comment(const char* version15, const char* title80) override {
@@ -495,12 +746,26 @@ public:
     }
 
     void row(unsigned char* rgb, unsigned char*) override {
+        if (bands_) {
+            bands_->row(rgb);
+            return;
+        }
         if (setjmp(jerr_.jump)) failed();
         JSAMPROW jpeg_row[1] = {rgb};
         jpeg_write_scanlines(&cinfo_, jpeg_row, 1);
     }
 
     void finish() override {
+        if (bands_) {
+            std::string fault;
+            if (!bands_->finish(fault)) {
+                jerr_.err->put(fault);
+                stop_run(LIBJPEG_FAILURE_STATUS);
+            }
+            // Every row is in the bands: this object is through its rows
+            // (with rows missing, the library says so).
+            if (bands_->all_rows()) cinfo_.next_scanline = cinfo_.image_height;
+        }
         if (setjmp(jerr_.jump)) failed();
         jpeg_finish_compress(&cinfo_);
     }
@@ -518,6 +783,7 @@ private:
     bool created_ = false;
     int threads_;
     std::unique_ptr<ParallelScans> scans_;
+    std::unique_ptr<Bands> bands_;
 };
 
 }  // namespace
