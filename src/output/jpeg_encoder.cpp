@@ -9,7 +9,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <csetjmp>
-#include <cstddef>
 #include <deque>
 #include <cstdlib>
 #include <cstring>
@@ -587,9 +586,7 @@ private:
         std::string fault;
     };
 
-    static Band& band_of(j_common_ptr cinfo) {
-        return *reinterpret_cast<Band*>(reinterpret_cast<char*>(cinfo) - offsetof(Band, cinfo));
-    }
+    static Band& band_of(j_common_ptr cinfo) { return *static_cast<Band*>(cinfo->client_data); }
 
     static void keep_message(j_common_ptr cinfo) {
         char text[JMSG_LENGTH_MAX];
@@ -643,6 +640,7 @@ private:
 
     void compress(Band& b) {
         JSAMPROW rows[16];
+        b.cinfo.client_data = &b;  // how the handlers find the band
         b.cinfo.err = jpeg_std_error(&b.jerr);
         b.jerr.error_exit = band_error_exit;
         b.jerr.output_message = keep_message;
@@ -650,7 +648,7 @@ private:
             b.failed = true;
             return;
         }
-        jpeg_create_compress(&b.cinfo);
+        jpeg_create_compress(&b.cinfo);  // keeps client_data
         b.created = true;
         b.dest.init_destination = [](j_compress_ptr c) {
             c->dest->next_output_byte = band_of(reinterpret_cast<j_common_ptr>(c)).discard;
