@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/parallel.h"
 #include "core/worker_pool.h"
 #include "draw/hits.h"
 #include "draw/layers.h"
@@ -160,18 +161,30 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
 bool DrawWorkspace::make(int nthreads, const Raster& r) {
     contexts.clear();
     strips.clear();
-    for (int k = 0; k < nthreads; ++k) {
-        std::unique_ptr<DrawContext> c(new (std::nothrow) DrawContext());  // value-initialised: touched
-        if (!c) return false;
-        contexts.push_back(std::move(c));
-    }
     const size_t outsiz = static_cast<size_t>(r.nx) * static_cast<size_t>(r.noy);
-    for (int k = 0; k < strip_slots(nthreads, r.nty); ++k) {
-        std::unique_ptr<Strip> s(new (std::nothrow) Strip(outsiz));
-        if (!s || !s->ok()) return false;
-        std::memset(s->outbuf.data(), 0, s->outbuf.size() * sizeof(int16_t));
-        strips.push_back(std::move(s));
-    }
+    const int nstrips = strip_slots(nthreads, r.nty);
+    contexts.resize(static_cast<size_t>(nthreads));
+    strips.resize(static_cast<size_t>(nstrips));
+    // Made and touched on the workers' threads side by side: some megabytes
+    // of first touches, which one thread alone would take milliseconds for.
+    std::vector<char> ok(static_cast<size_t>(nthreads + nstrips), 0);
+    parallel_for(helper_threads(nthreads), nthreads + nstrips, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t k = lo; k < hi; ++k) {
+            if (k < nthreads) {
+                auto& c = contexts[static_cast<size_t>(k)];
+                c.reset(new (std::nothrow) DrawContext);  // the large buffers untouched until used
+                ok[static_cast<size_t>(k)] = c != nullptr;
+            } else {
+                auto& s = strips[static_cast<size_t>(k - nthreads)];
+                s.reset(new (std::nothrow) Strip(outsiz));
+                if (!s || !s->ok()) continue;
+                std::memset(s->outbuf.data(), 0, s->outbuf.size() * sizeof(int16_t));
+                ok[static_cast<size_t>(k)] = 1;
+            }
+        }
+    });
+    for (char k : ok)
+        if (!k) return false;
     return true;
 }
 
