@@ -127,6 +127,21 @@ void read_format_line(SceneState& st, InputStack& in, FormatEntry& e) {
 // Drawn pixels per tile for schemes 3 and 4: one and a half times the output.
 int enlarged(int n) { return clamp32(static_cast<int64_t>(n) + (static_cast<int64_t>(n) + 1) / 2); }
 
+// A requested size whose tiles, once enlarged, would be larger than a tile
+// can be drawn is covered by output tiles of 16 on that side (drawn at 24).
+void refit_for_enlarging(SceneState& st) {
+    Raster& r = st.raster;
+    const Options& o = st.options;
+    if (o.outwid > 0 && enlarged(r.npx) > MAXNPX) {
+        r.npx = 16;
+        r.ntx = static_cast<int>((static_cast<int64_t>(o.outwid) + 15) / 16);
+    }
+    if (o.outhgt > 0 && enlarged(r.npy) > MAXNPY) {
+        r.npy = 16;
+        r.nty = static_cast<int>((static_cast<int64_t>(o.outhgt) + 15) / 16);
+    }
+}
+
 void derive_raster(SceneState& st) {
     Raster& r = st.raster;
     Options& o = st.options;
@@ -160,6 +175,7 @@ void derive_raster(SceneState& st) {
                 o.outhgt = clamp32(static_cast<int64_t>(r.npy) * r.nty);
                 autotile(st, o.outwid, o.outhgt);
             }
+            if (size_given) refit_for_enlarging(st);
             r.nox = r.npx;
             r.noy = r.npy;
             r.npx = enlarged(r.npx);

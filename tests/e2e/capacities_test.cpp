@@ -149,3 +149,20 @@ TEST(PastTheOldCapacity, ARequestedSizeTakesTilesThatFit) {
     EXPECT_EQ(d.width, 9000);
     EXPECT_EQ(d.height, 40);
 }
+
+TEST(PastTheOldCapacity, ARequestedSizeTakesTilesThatFitOnceEnlarged) {
+    // Scheme 4 draws each tile at one and a half times its size: 3000
+    // across gave 125 tiles of 24, drawn at 36 ("npx>maxnpx"); tiles of 16,
+    // drawn at 24, cover it now: 188 x 16 = 3008.  A sphere at the centre
+    // is red there.
+    Header h;
+    h.scheme = "4";
+    Result r = png_run(h.str() + "2\n0 0 0 0.25 1 0 0\n", {"-size", "3000x40"});
+    ASSERT_EQ(r.status, 0) << last_line(r);
+    EXPECT_TRUE(has_lines(r, {"Rendered raster size =  4512 x    60", "  Output raster size =  3000 x    40"}));
+    const DecodedPng d = decode_png(r.out);
+    EXPECT_EQ(d.width, 3000);
+    EXPECT_EQ(d.height, 40);
+    EXPECT_TRUE(red_at(r, 1504, 20));
+    EXPECT_FALSE(red_at(r, 100, 20));
+}
