@@ -124,6 +124,15 @@ void read_format_line(SceneState& st, InputStack& in, FormatEntry& e) {
     e.freefmt = e.text[0] == '*';
 }
 
+// A side of w pixels in tiles of 16, or of fewer pixels (even) where 16
+// would take the tiles past the largest side that w itself keeps within.
+void cover(int w, int side, int& nt, int& np) {
+    np = 16;
+    auto tiles = [&] { return (static_cast<int64_t>(w) + np - 1) / np; };
+    while (w <= side && np > 2 && tiles() * np > side) np -= 2;
+    nt = static_cast<int>(tiles());
+}
+
 // Drawn pixels per tile for schemes 3 and 4: one and a half times the output.
 int enlarged(int n) { return clamp32(static_cast<int64_t>(n) + (static_cast<int64_t>(n) + 1) / 2); }
 
@@ -132,14 +141,8 @@ int enlarged(int n) { return clamp32(static_cast<int64_t>(n) + (static_cast<int6
 void refit_for_enlarging(SceneState& st) {
     Raster& r = st.raster;
     const Options& o = st.options;
-    if (o.outwid > 0 && enlarged(r.npx) > MAXNPX) {
-        r.npx = 16;
-        r.ntx = static_cast<int>((static_cast<int64_t>(o.outwid) + 15) / 16);
-    }
-    if (o.outhgt > 0 && enlarged(r.npy) > MAXNPY) {
-        r.npy = 16;
-        r.nty = static_cast<int>((static_cast<int64_t>(o.outhgt) + 15) / 16);
-    }
+    if (o.outwid > 0 && enlarged(r.npx) > MAXNPX) cover(o.outwid, MAXSIDE, r.ntx, r.npx);
+    if (o.outhgt > 0 && enlarged(r.npy) > MAXNPY) cover(o.outhgt, MAXSIDE, r.nty, r.npy);
 }
 
 void derive_raster(SceneState& st) {
@@ -157,7 +160,7 @@ void derive_raster(SceneState& st) {
         case 2:
             if (size_given) {
                 // Drawn at twice the requested size, so the halved raster has it.
-                autotile(st, o.outwid > 0 ? 2 * o.outwid : 0, o.outhgt > 0 ? 2 * o.outhgt : 0);
+                autotile(st, o.outwid > 0 ? 2 * o.outwid : 0, o.outhgt > 0 ? 2 * o.outhgt : 0, 2 * MAXSIDE);
                 r.edgetol = 0.35f * static_cast<float>(std::max(r.npx, r.npy));
             }
             r.nox = r.npx / 2;
@@ -187,7 +190,7 @@ void derive_raster(SceneState& st) {
 
 }  // namespace
 
-void autotile(SceneState& st, int width, int height) {
+void autotile(SceneState& st, int width, int height, int side) {
     Raster& r = st.raster;
     auto axis = [](int w, int& nt, int& np) {
         np = 2;
@@ -221,12 +224,11 @@ void autotile(SceneState& st, int width, int height) {
         }
     };
     // Beyond 256 tiles of 32 pixels the steps above end in tiles too large
-    // to draw: such a side is covered by tiles of 16 instead.
-    auto fitting = [&axis](int w, int& nt, int& np) {
+    // to draw: such a side is covered by tiles of 16 (or fewer) instead.
+    auto fitting = [&axis, side](int w, int& nt, int& np) {
         axis(w, nt, np);
         if (np <= MAXNPX) return;
-        np = 16;
-        nt = static_cast<int>((static_cast<int64_t>(w) + 15) / 16);
+        cover(w, side, nt, np);
     };
     if (width > 0) fitting(width, r.ntx, r.npx);
     if (height > 0) fitting(height, r.nty, r.npy);

@@ -5,6 +5,8 @@
 // record formats.
 #pragma once
 
+#include "scene/settings.h"
+
 namespace qv {
 
 struct SceneState;
@@ -18,6 +20,8 @@ void read_raster_header(SceneState& st, SceneInput& in);
 void read_view_header(SceneState& st, InputStack& in);
 
 // Re-tiles each axis whose requested size is above zero.
-void autotile(SceneState& st, int width, int height);
+// side: the largest picture side the tiles may make (the drawn raster of
+// scheme 2 is twice the picture).
+void autotile(SceneState& st, int width, int height, int side = MAXSIDE);
 
 }  // namespace qv

@@ -150,6 +150,21 @@ TEST(PastTheOldCapacity, ARequestedSizeTakesTilesThatFit) {
     EXPECT_EQ(d.height, 40);
 }
 
+TEST(PastTheOldCapacity, TheLargestRequestedSideInEveryScheme) {
+    // 65500 across: tiles of 16 would make 65504; scheme 2 draws twice the
+    // size and halves it.
+    for (const char* scheme : {"1", "2", "4"}) {
+        Header h;
+        h.scheme = scheme;
+        Result r = png_run(h.str() + "2\n0 0 0 0.25 1 0 0\n", {"-size", "65500x4"});
+        ASSERT_EQ(r.status, 0) << scheme << last_line(r);
+        EXPECT_TRUE(has_lines(r, {"  Output raster size = 65500 x     4"})) << scheme;
+        const DecodedPng d = decode_png(r.out);
+        EXPECT_EQ(d.width, 65500) << scheme;
+        EXPECT_EQ(d.height, 4) << scheme;
+    }
+}
+
 TEST(PastTheOldCapacity, ARequestedSizeTakesTilesThatFitOnceEnlarged) {
     // Scheme 4 draws each tile at one and a half times its size: 3000
     // across gave 125 tiles of 24, drawn at 36 ("npx>maxnpx"); tiles of 16,

@@ -11,8 +11,9 @@ TEST(Autotile, WorkedValues) {
         int w, tiles, pixels;
     } cases[] = {{1, 1, 4},     {7, 1, 8},      {100, 5, 20},   {120, 15, 8},   {128, 16, 8},  {300, 25, 12},
                  {511, 64, 8},  {513, 43, 12},  {1000, 125, 8}, {4096, 256, 16}, {200, 25, 8},
-                 // Where the steps end in tiles too large to draw, tiles of 16.
-                 {5000, 313, 16}, {16000, 1000, 16}, {65500, 4094, 16}};
+                 // Where the steps end in tiles too large to draw, tiles of 16,
+                 // or fewer pixels where 16 would pass 65500: 4094 x 16 = 65504.
+                 {5000, 313, 16}, {16000, 1000, 16}, {65488, 4093, 16}, {65489, 4678, 14}, {65500, 6550, 10}};
     StringSink out, err;
     std::unique_ptr<RunState> st(new RunState(out, err, nullptr));
     for (const auto& c : cases) {
@@ -24,6 +25,14 @@ TEST(Autotile, WorkedValues) {
         EXPECT_EQ(st->raster.npy, c.pixels) << c.w;
     }
     EXPECT_EQ(err.text, "");
+}
+
+TEST(Autotile, TheDrawnSideOfSchemeTwoMayBeTwiceTheLargest) {
+    StringSink out, err;
+    std::unique_ptr<RunState> st(new RunState(out, err, nullptr));
+    autotile(*st, 131000, 131000, 2 * MAXSIDE);
+    EXPECT_EQ(st->raster.ntx, 13100);  // 8188 x 16, 9358 x 14 and 10917 x 12 pass 131000
+    EXPECT_EQ(st->raster.npx, 10);
 }
 
 TEST(Autotile, OnlyRequestedAxesAndTheVerboseReport) {
