@@ -1,6 +1,7 @@
 // Triangles, spheres and cylinders: colour check, material step, image and
-// light-view transforms, depth clipping, storing with the tile census, and
-// the inner surfaces of transparent spheres and flat-ended cylinders.
+// light-view transforms, depth clipping, storing (a transparent one counted
+// into its tiles), and the inner surfaces of transparent spheres and
+// flat-ended cylinders.
 // Also chkrgb and planer, which other handlers share.
 #include "input/handlers.h"
 #include "input/image_point.h"
@@ -64,16 +65,16 @@ void rejected(SceneState& st) {
     st.mat.lastclip = 1;
 }
 
-// A stored solid's entries committed and counted into the tiles its extent
-// reaches, in the image and (with shadows) in the light's view.
+// A stored solid's entries committed.  Binning counts every object into
+// the tiles it reaches; only whether it was transparent when stored is not
+// to be had from the store later (a vertex transparency record marks its
+// parent the same way), so that count is made here.
 void count_solid(SceneState& st, Kind k, int n) {
     commit(st, k);
+    if (!st.lists.curtrans) return;
     Extent e;
     solid_extent(k, st.store.det(n), e);
-    census(st.raster, st.lists, e);
-    if (!st.header.shadow) return;
-    solid_extent(k, st.store.sdt(n), e);
-    shadow_census(st.raster, st.lists, e);
+    transparent_census(st.raster, st.lists, e);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // Triangles, spheres and cylinders as stored: image-space and light-view
-// entries worked out from the transform rules, the tile census, the
+// entries worked out from the transform rules, the tiles reached, the
 // material's colour, the inner surfaces, and planer on its own.
 #include <gtest/gtest.h>
 
@@ -60,6 +60,7 @@ TEST(Triangle, StoredInImageAndLightViewAndCounted) {
     EXPECT_EQ(s.store().ndet, 16);
     EXPECT_EQ(s.store().mdet, 13);
     // x 64..96 and y 32..64 reach columns 5..7 and rows 3..5 (boundaries count).
+    qv::binning_phase(*s.st);
     EXPECT_EQ(tiles_counted(*s.st), 9);
     EXPECT_EQ(s.st->lists.kount[s.st->lists.k(5, 3)], 1);
     EXPECT_EQ(s.st->lists.kount[s.st->lists.k(7, 5)], 1);
