@@ -129,6 +129,14 @@ Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code
 }  // namespace
 
 void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
+    // The store's pages made present beside the reading while it lasts.
+    PagesAhead pages;
+    struct Held {
+        Store& s;
+        ~Held() { s.ahead = nullptr; }
+    } held{st.store};
+    if (in.threads > 1 && pages.start()) st.store.ahead = &pages;
+
     const int inmode = st.header.inmode;
     const bool typed = inmode != 1 && inmode != 2;
     // One buffer for every record: a null value keeps what the previous

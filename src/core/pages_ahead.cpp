@@ -1,0 +1,89 @@
+// The thread that makes pages present ahead of the writer: stretches asked
+// for are queued (a full queue drops the newest, which the writer then
+// faults in itself) and populated writable without touching their bytes.
+#include "core/pages_ahead.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
+#endif
+
+namespace qv {
+
+namespace {
+
+size_t page_size() {
+    const long p = sysconf(_SC_PAGESIZE);
+    return p > 0 ? static_cast<size_t>(p) : 4096;
+}
+
+}  // namespace
+
+bool PagesAhead::start() {
+    if (running_) return true;
+    ending_ = false;
+    try {
+        worker_ = std::thread([this] { run(); });
+    } catch (...) {
+        return false;
+    }
+    running_ = true;
+    return true;
+}
+
+void PagesAhead::stop() {
+    if (!running_) return;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        ending_ = true;
+    }
+    cv_.notify_one();
+    worker_.join();
+    running_ = false;
+}
+
+void PagesAhead::ask(int slot, void* base, size_t used, size_t cap) {
+    Mark& m = marks_[slot];
+    if (base != m.base) {
+        // A new array, or one moved as it grew (its pages went with it).
+        m.base = base;
+        m.done = used;
+    }
+    const size_t page = page_size();
+    const size_t from = std::max(m.done, used) / page * page;
+    const size_t to = std::min(used + STRETCH, cap / page * page);
+    m.done = std::max(m.done, used + STRETCH);  // also when nothing is left to ask for
+    if (!running_ || to <= from) return;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        if (count_ == QUEUE) return;
+        queue_[(head_ + count_) % QUEUE] = Range{static_cast<char*>(base) + from, to - from};
+        ++count_;
+    }
+    cv_.notify_one();
+}
+
+void PagesAhead::run() {
+    bool refused = false;
+    for (;;) {
+        Range r;
+        {
+            std::unique_lock<std::mutex> g(mu_);
+            cv_.wait(g, [this] { return count_ > 0 || ending_; });
+            if (count_ == 0) return;
+            r = queue_[head_];
+            head_ = (head_ + 1) % QUEUE;
+            --count_;
+        }
+        // A range that moved away as its array grew fails harmlessly; a
+        // kernel without the request refuses every one.
+        if (!refused && madvise(r.from, r.bytes, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) refused = true;
+    }
+}
+
+}  // namespace qv
