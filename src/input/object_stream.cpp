@@ -157,14 +157,14 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
                 l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
             } else {
                 if (line_read(f, line, 80) != ReadStatus::ok) {
-                    if (end_of_file(st, in)) return;
+                    if (end_of_file(st, in)) break;
                     continue;
                 }
                 l = type_line(st, in, labels, f, line, kind, flatend);
             }
             if (l == Line::done) continue;
             if (l == Line::file_end) {
-                if (end_of_file(st, in)) return;
+                if (end_of_file(st, in)) break;
                 continue;
             }
         }
@@ -180,8 +180,9 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
             for (int k = 0; k < n; ++k) ends = ends && buf[k] == 0;
         }
         if (!ends) ends = !store_record(st, f, kind, flatend, buf);
-        if (ends && end_of_file(st, in)) return;
+        if (ends && end_of_file(st, in)) break;
     }
+    light_view_entries(st);
 }
 
 }  // namespace qv
