@@ -50,7 +50,17 @@ void PagesAhead::stop() {
 void PagesAhead::ask(int slot, void* base, size_t used, size_t cap) {
     Mark& m = marks_[slot];
     if (base != m.base) {
-        // A new array, or one moved as it grew (its pages went with it).
+        // A new array, or one moved as it grew (its pages went with it):
+        // what is still queued for its old place is dropped.
+        if (m.base && running_) {
+            std::lock_guard<std::mutex> g(mu_);
+            int kept = 0;
+            for (int k = 0; k < count_; ++k) {
+                const Range r = queue_[(head_ + k) % QUEUE];
+                if (r.slot != slot) queue_[(head_ + kept++) % QUEUE] = r;
+            }
+            count_ = kept;
+        }
         m.base = base;
         m.done = used;
     }
@@ -62,7 +72,7 @@ void PagesAhead::ask(int slot, void* base, size_t used, size_t cap) {
     {
         std::lock_guard<std::mutex> g(mu_);
         if (count_ == QUEUE) return;
-        queue_[(head_ + count_) % QUEUE] = Range{static_cast<char*>(base) + from, to - from};
+        queue_[(head_ + count_) % QUEUE] = Range{static_cast<char*>(base) + from, to - from, slot};
         ++count_;
     }
     cv_.notify_one();
@@ -80,8 +90,9 @@ void PagesAhead::run() {
             head_ = (head_ + 1) % QUEUE;
             --count_;
         }
-        // A range that moved away as its array grew fails harmlessly; a
-        // kernel without the request refuses every one.
+        // A range whose array moved away meanwhile fails or makes another
+        // mapping's pages present, which changes no value either; a kernel
+        // without the request refuses every one.
         if (!refused && madvise(r.from, r.bytes, MADV_POPULATE_WRITE) != 0 && errno == EINVAL) refused = true;
     }
 }

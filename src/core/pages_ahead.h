@@ -47,6 +47,7 @@ private:
     struct Range {
         char* from;
         size_t bytes;
+        int slot;
     };
 
     void ask(int slot, void* base, size_t used, size_t cap);

@@ -65,11 +65,10 @@ TEST(PagesAhead, FollowsAnArrayToItsNewPlaceAndAsksAgainAsTheWritesGoOn) {
     const size_t cap = first.size() * sizeof(float);
     PagesAhead a;
     ASSERT_TRUE(a.start());
-    a.reach(3, first.data(), 0, cap);
+    a.reach(3, first.data(), 0, cap);  // may be dropped before it is done
     a.reach(3, second.data(), size_t{1} << 20, cap);  // moved, and written to 1 MiB
     a.reach(3, second.data(), (size_t{3} << 20) / 2, cap);  // at the end of that stretch: the next one
     a.stop();
-    EXPECT_TRUE(resident(first.data(), 0));
     EXPECT_FALSE(resident(second.data(), 0));  // before the writes: left to them
     for (size_t off = size_t{1} << 20; off < (size_t{2} << 20); off += PAGE) ASSERT_TRUE(resident(second.data(), off)) << off;
     EXPECT_FALSE(resident(second.data(), cap - 1));
