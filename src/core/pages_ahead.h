@@ -14,6 +14,8 @@ namespace qv {
 class PagesAhead {
 public:
     static constexpr int SLOTS = 8;  // arrays followed at once
+    static constexpr size_t STRETCH = size_t{256} << 10;  // made present beyond the writes
+    static constexpr size_t LOW = size_t{64} << 10;       // asked again this far before its end
 
     PagesAhead() = default;
     ~PagesAhead() { stop(); }
@@ -36,8 +38,6 @@ public:
     }
 
 private:
-    static constexpr size_t LOW = size_t{128} << 10;      // asked again this far before the end
-    static constexpr size_t STRETCH = size_t{512} << 10;  // made present beyond the writes
     static constexpr int QUEUE = 16;
 
     struct Mark {

@@ -38,11 +38,11 @@ TEST(PagesAhead, MakesTheStretchBeyondTheWritesPresentAndLeavesValuesAlone) {
     ASSERT_TRUE(a.start());
     a.reach(0, g.data(), 100 * sizeof(float), cap);
     a.stop();  // after the queue is done
-    for (size_t off = 0; off < (size_t{512} << 10); off += PAGE) ASSERT_TRUE(resident(g.data(), off)) << off;
+    for (size_t off = 0; off < PagesAhead::STRETCH; off += PAGE) ASSERT_TRUE(resident(g.data(), off)) << off;
     // Far beyond the stretch nothing was asked for.
     EXPECT_FALSE(resident(g.data(), cap - 1));
     for (int k = 0; k < 100; ++k) ASSERT_EQ(g[static_cast<size_t>(k)], static_cast<float>(k) + 0.5f);
-    for (size_t k = 100; k < (size_t{512} << 10) / sizeof(float); ++k) ASSERT_EQ(g[k], 0.0f) << k;
+    for (size_t k = 100; k < PagesAhead::STRETCH / sizeof(float); ++k) ASSERT_EQ(g[k], 0.0f) << k;
 }
 
 TEST(PagesAhead, NothingWithoutTheThreadAndNothingPastTheCapacity) {
@@ -65,11 +65,12 @@ TEST(PagesAhead, FollowsAnArrayToItsNewPlaceAndAsksAgainAsTheWritesGoOn) {
     const size_t cap = first.size() * sizeof(float);
     PagesAhead a;
     ASSERT_TRUE(a.start());
-    a.reach(3, first.data(), 0, cap);  // may be dropped before it is done
-    a.reach(3, second.data(), size_t{1} << 20, cap);  // moved, and written to 1 MiB
-    a.reach(3, second.data(), (size_t{3} << 20) / 2, cap);  // at the end of that stretch: the next one
+    const size_t at = size_t{1} << 20, S = PagesAhead::STRETCH;
+    a.reach(3, first.data(), 0, cap);        // may be dropped before it is done
+    a.reach(3, second.data(), at, cap);      // moved, and written to 1 MiB
+    a.reach(3, second.data(), at + S, cap);  // at the end of that stretch: the next one
     a.stop();
     EXPECT_FALSE(resident(second.data(), 0));  // before the writes: left to them
-    for (size_t off = size_t{1} << 20; off < (size_t{2} << 20); off += PAGE) ASSERT_TRUE(resident(second.data(), off)) << off;
+    for (size_t off = at; off < at + 2 * S; off += PAGE) ASSERT_TRUE(resident(second.data(), off)) << off;
     EXPECT_FALSE(resident(second.data(), cap - 1));
 }
