@@ -17,6 +17,8 @@ namespace qv {
 
 namespace {
 
+constexpr size_t STACK = size_t{64} << 10;
+
 size_t page_size() {
     const long p = sysconf(_SC_PAGESIZE);
     return p > 0 ? static_cast<size_t>(p) : 4096;
@@ -24,16 +26,22 @@ size_t page_size() {
 
 }  // namespace
 
+void* PagesAhead::thread_main(void* self) {
+    static_cast<PagesAhead*>(self)->run();
+    return nullptr;
+}
+
 bool PagesAhead::start() {
     if (running_) return true;
     ending_ = false;
-    try {
-        worker_ = std::thread([this] { run(); });
-    } catch (...) {
-        return false;
-    }
-    running_ = true;
-    return true;
+    // It only asks the kernel: a small stack, so that a process under a
+    // limit on its address space does not spend it here.
+    pthread_attr_t attr;
+    const bool attr_ok = pthread_attr_init(&attr) == 0;
+    if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
+    running_ = pthread_create(&worker_, attr_ok ? &attr : nullptr, thread_main, this) == 0;
+    if (attr_ok) pthread_attr_destroy(&attr);
+    return running_;
 }
 
 void PagesAhead::stop() {
@@ -43,7 +51,7 @@ void PagesAhead::stop() {
         ending_ = true;
     }
     cv_.notify_one();
-    worker_.join();
+    pthread_join(worker_, nullptr);
     running_ = false;
 }
 

@@ -4,10 +4,11 @@
 // and a page that is present already stays as it is.
 #pragma once
 
+#include <pthread.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
-#include <thread>
 
 namespace qv {
 
@@ -52,6 +53,7 @@ private:
 
     void ask(int slot, void* base, size_t used, size_t cap);
     void run();
+    static void* thread_main(void* self);
 
     Mark marks_[SLOTS];
     std::mutex mu_;
@@ -60,7 +62,7 @@ private:
     int head_ = 0, count_ = 0;
     bool ending_ = false;
     bool running_ = false;
-    std::thread worker_;
+    pthread_t worker_{};
 };
 
 }  // namespace qv

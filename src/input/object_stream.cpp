@@ -1,6 +1,7 @@
 // The object stream after the header: type lines, comment and inclusion
 // lines, the records' values in free or fixed format, the dispatch to the
-// record handlers, and what ends a file and the whole stream.
+// record handlers, and what ends a file and the whole stream (the solids'
+// light-view entries).  The store's pages are made present beside it.
 #include <cstdint>
 #include <string>
 
