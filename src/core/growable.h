@@ -74,11 +74,8 @@ public:
     // them (the array is then as it was).  Grows to twice its size at
     // least, or to exactly n where twice would not fit.
     bool fit(size_t n) {
-        if (n <= n_ && p_) return true;
-        if (n > std::numeric_limits<size_t>::max() / sizeof(T) / 2) return false;
-        const size_t twice = 2 * n_;
-        if (twice > n && grow_to(twice)) return true;
-        return grow_to(n);
+        if (n <= n_ && p_) return true;  // every stored object asks: kept inline
+        return grow_for(n);
     }
 
     // Gives the memory back; the array is empty until the next fit.
@@ -91,6 +88,13 @@ public:
     }
 
 private:
+    [[gnu::noinline]] bool grow_for(size_t n) {
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T) / 2) return false;
+        const size_t twice = 2 * n_;
+        if (twice > n && grow_to(twice)) return true;
+        return grow_to(n);
+    }
+
     bool grow_to(size_t n) {
         const size_t want = grow_bytes(n * sizeof(T));
         if (b_.data && want <= b_.bytes) {  // within the last page already

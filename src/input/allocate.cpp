@@ -1,5 +1,6 @@
 // Allocation, material step, commit and reject of the object store.  Every
-// capacity is checked before anything of the new object is written.
+// capacity is checked before anything of the new object is written; with
+// helper threads the pages ahead of the writes are made present beside.
 #include "input/store_ops.h"
 
 #include <cstdint>
@@ -8,6 +9,27 @@
 #include "scene/scene_state.h"
 
 namespace qv {
+
+namespace {
+
+template <class T>
+void reach(PagesAhead& a, int slot, Grow<T>& g, size_t used) {
+    a.reach(slot, g.data(), used * sizeof(T), g.size() * sizeof(T));
+}
+
+// The pages the next objects will write, made present on another thread.
+void pages_ahead(Store& s, int n, bool shadow) {
+    PagesAhead& a = *s.ahead;
+    const size_t k = static_cast<size_t>(n) + 1;
+    reach(a, 0, s.type, k);
+    reach(a, 1, s.flag, k);
+    reach(a, 2, s.list, k);
+    reach(a, 3, s.mist, k);
+    reach(a, 4, s.detail, static_cast<size_t>(s.ndet));
+    if (shadow) reach(a, 5, s.sdtail, static_cast<size_t>(s.mdet));
+}
+
+}  // namespace
 
 int allocate(SceneState& st, Kind t, int flag0) {
     Store& s = st.store;
@@ -22,6 +44,8 @@ int allocate(SceneState& st, Kind t, int flag0) {
                     "too many shadow object details");
     assert_that(st, s.nobj < INT32_MAX - 1 && s.fit_objects(static_cast<size_t>(s.nobj) + 1), "too many objects");
     const int n = ++s.nobj;
+    // Far less than a stretch of pages is written between two looks.
+    if (s.ahead && n % 64 == 1) pages_ahead(s, n, shadow);
     s.type[n] = t;
     s.flag[n] = flag0;
     if (st.mat.matopen) s.flag[n] += st.counters.nmat * MATSHIFT;

@@ -1,4 +1,4 @@
-// Planes (counted into every tile) and the three attachment records of the
+// Planes (reaching every tile) and the three attachment records of the
 // solid before them: vertex normals with the facing test, vertex colours
 // and vertex transparencies.  They mark their parent's flag word.
 #include "input/handlers.h"
@@ -44,12 +44,11 @@ void plane(SceneState& st, const float* v) {
     for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
     commit(st, Kind::plane);
 
+    // Binning counts it into every tile; a transparent one is counted here.
     Lists& l = st.lists;
+    if (!l.curtrans) return;
     for (int j = 1; j <= st.raster.nty; ++j)
-        for (int i = 1; i <= st.raster.ntx; ++i) {
-            l.kount[l.k(i, j)] += 1;
-            l.ktrans[l.k(i, j)] += l.curtrans;
-        }
+        for (int i = 1; i <= st.raster.ntx; ++i) l.ktrans[l.k(i, j)] += 1;
 }
 
 Facing facing(float z[3]) {

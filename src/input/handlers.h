@@ -14,6 +14,10 @@ class InputFile;
 void triangle(SceneState& st, const float* v);
 void sphere(SceneState& st, const float* v);
 void cylinder(SceneState& st, const float* v, bool flatend);
+// Their light-view entries, which they leave in view coordinates
+// (view_point), turned into the light's view with the triangles' planes;
+// at the end of the input, when no record can ask for them any more.
+void light_view_entries(SceneState& st);
 
 // Planes and the attachment records of the solid before them.
 void plane(SceneState& st, const float* v);

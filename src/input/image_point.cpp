@@ -51,15 +51,24 @@ float image_radius(const SceneState& st, float r, float p) {
     return r * p * m.scale;
 }
 
-void shadow_point(const SceneState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ) {
-    const Matrices& m = st.matrices;
+void to_light_view(const Matrices& m, float* w) {
+    const float u = w[0], v = w[1], z = w[2];
     const Mat4& s = m.srot;
-    const float sx = s(1, 1) * ip.u + s(1, 2) * ip.v + s(1, 3) * ip.w;
-    const float sy = s(2, 1) * ip.u + s(2, 2) * ip.v + s(2, 3) * ip.w;
-    const float sz = s(3, 1) * ip.u + s(3, 2) * ip.v + s(3, 3) * ip.w;
-    SX = sx * m.scale + m.sxcent;
-    SY = sy * m.scale + m.sycent;
-    SZ = sz * m.scale;
+    const float sx = s(1, 1) * u + s(1, 2) * v + s(1, 3) * z;
+    const float sy = s(2, 1) * u + s(2, 2) * v + s(2, 3) * z;
+    const float sz = s(3, 1) * u + s(3, 2) * v + s(3, 3) * z;
+    w[0] = sx * m.scale + m.sxcent;
+    w[1] = sy * m.scale + m.sycent;
+    w[2] = sz * m.scale;
+}
+
+void shadow_point(const SceneState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ) {
+    float w[3];
+    view_point(ip, w);
+    to_light_view(st.matrices, w);
+    SX = w[0];
+    SY = w[1];
+    SZ = w[2];
 }
 
 }  // namespace qv

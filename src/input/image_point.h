@@ -34,6 +34,16 @@ float image_radius(const SceneState& st, float r, float p);
 // The point in the light's view: shadow-raster pixels, depth toward the light.
 void shadow_point(const SceneState& st, const ImagePoint& ip, float& SX, float& SY, float& SZ);
 
+// The point's perspective-scaled view coordinates, kept in its light-view
+// entries w[0..2] until to_light_view turns them into what shadow_point
+// gives, so that this is done for all objects at once after the input.
+inline void view_point(const ImagePoint& ip, float* w) {
+    w[0] = ip.u;
+    w[1] = ip.v;
+    w[2] = ip.w;
+}
+void to_light_view(const Matrices& m, float* w);
+
 // Takes an image depth into the depth range.
 inline void depth_range(float Z, float& zlo, float& zhi) {
     if (Z < zlo) zlo = Z;

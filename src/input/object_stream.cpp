@@ -1,6 +1,7 @@
 // The object stream after the header: type lines, comment and inclusion
 // lines, the records' values in free or fixed format, the dispatch to the
-// record handlers, and what ends a file and the whole stream.
+// record handlers, and what ends a file and the whole stream (the solids'
+// light-view entries).  The store's pages are made present beside it.
 #include <cstdint>
 #include <string>
 
@@ -129,6 +130,14 @@ Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code
 }  // namespace
 
 void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
+    // The store's pages made present beside the reading while it lasts.
+    PagesAhead pages;
+    struct Held {
+        Store& s;
+        ~Held() { s.ahead = nullptr; }
+    } held{st.store};
+    if (in.threads > 1 && pages.start()) st.store.ahead = &pages;
+
     const int inmode = st.header.inmode;
     const bool typed = inmode != 1 && inmode != 2;
     // One buffer for every record: a null value keeps what the previous
@@ -149,14 +158,14 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
                 l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
             } else {
                 if (line_read(f, line, 80) != ReadStatus::ok) {
-                    if (end_of_file(st, in)) return;
+                    if (end_of_file(st, in)) break;
                     continue;
                 }
                 l = type_line(st, in, labels, f, line, kind, flatend);
             }
             if (l == Line::done) continue;
             if (l == Line::file_end) {
-                if (end_of_file(st, in)) return;
+                if (end_of_file(st, in)) break;
                 continue;
             }
         }
@@ -172,8 +181,9 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
             for (int k = 0; k < n; ++k) ends = ends && buf[k] == 0;
         }
         if (!ends) ends = !store_record(st, f, kind, flatend, buf);
-        if (ends && end_of_file(st, in)) return;
+        if (ends && end_of_file(st, in)) break;
     }
+    light_view_entries(st);
 }
 
 }  // namespace qv

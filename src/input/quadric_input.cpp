@@ -1,7 +1,7 @@
 // Quadric surface records: the centre and limiting radius carried into
 // image space and the light's view, the coefficient matrix carried with
-// them, the depth limits, and the count into tiles.  Quadrics take no
-// notice of the isolation mode.
+// them, the depth limits, and (transparent) the count into tiles.  Quadrics
+// take no notice of the isolation mode.
 #include <cmath>
 
 #include "input/handlers.h"
@@ -90,7 +90,7 @@ bool qinp(SceneState& st, int n, const QuadricRecord& q) {
     for (int c = 0; c < 3; ++c) d.rgb()[c] = q.rgb[c];
     Extent e;
     solid_extent(Kind::quadric, st.store.det(n), e);
-    census(st.raster, st.lists, e);
+    if (st.lists.curtrans) transparent_census(st.raster, st.lists, e);
     const Mat4 qi = carried(quadric_matrix(q.coef), m.tinv, m.tinvt);
     coefficients(qi, d.coef());
 
@@ -100,7 +100,6 @@ bool qinp(SceneState& st, int n, const QuadricRecord& q) {
         shadow_point(st, p, s.centre()[0], s.centre()[1], s.centre()[2]);
         s.r() = R;
         solid_extent(Kind::quadric, sd, e);
-        shadow_census(st.raster, st.lists, e);
         TileRange t;
         if (tile_range(e, st.raster.npx, st.raster.npy, NSXMAX, NSYMAX, t))
             coefficients(carried(qi, m.sinv, m.sinvt), s.coef());

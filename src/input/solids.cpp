@@ -1,7 +1,10 @@
-// Triangles, spheres and cylinders: colour check, material step, image and
-// light-view transforms, depth clipping, storing with the tile census, and
-// the inner surfaces of transparent spheres and flat-ended cylinders.
+// Triangles, spheres and cylinders: colour check, material step, image
+// transform, depth clipping, storing (a transparent one counted into its
+// tiles), the inner surfaces of transparent spheres and flat-ended
+// cylinders, and their light-view entries for all of them at once.
 // Also chkrgb and planer, which other handlers share.
+#include "core/parallel.h"
+#include "core/worker_pool.h"
 #include "input/handlers.h"
 #include "input/image_point.h"
 #include "input/store_ops.h"
@@ -64,16 +67,16 @@ void rejected(SceneState& st) {
     st.mat.lastclip = 1;
 }
 
-// A stored solid's entries committed and counted into the tiles its extent
-// reaches, in the image and (with shadows) in the light's view.
+// A stored solid's entries committed.  Binning counts every object into
+// the tiles it reaches; only whether it was transparent when stored is not
+// to be had from the store later (a vertex transparency record marks its
+// parent the same way), so that count is made here.
 void count_solid(SceneState& st, Kind k, int n) {
     commit(st, k);
+    if (!st.lists.curtrans) return;
     Extent e;
     solid_extent(k, st.store.det(n), e);
-    census(st.raster, st.lists, e);
-    if (!st.header.shadow) return;
-    solid_extent(k, st.store.sdt(n), e);
-    shadow_census(st.raster, st.lists, e);
+    transparent_census(st.raster, st.lists, e);
 }
 
 }  // namespace
@@ -109,8 +112,7 @@ void triangle(SceneState& st, const float* v) {
     for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
     if (st.header.shadow) {
         const Triangle s(st.store.sdt(n));
-        for (int k = 0; k < 3; ++k) shadow_point(st, p[k], s.vertex(k)[0], s.vertex(k)[1], s.vertex(k)[2]);
-        plane_of(s);
+        for (int k = 0; k < 3; ++k) view_point(p[k], s.vertex(k));  // with its plane, by light_view_entries
     }
     count_solid(st, Kind::triangle, n);
 }
@@ -136,7 +138,7 @@ void sphere(SceneState& st, const float* v) {
         for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
         if (st.header.shadow) {
             const Sphere s(st.store.sdt(n));
-            shadow_point(st, p, s.x(), s.y(), s.z());
+            view_point(p, s.centre());
             s.r() = R;
         }
         st.counters.nsphere += 1;
@@ -182,9 +184,9 @@ void cylinder(SceneState& st, const float* v, bool flatend) {
         for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
         if (st.header.shadow) {
             const Cylinder s(st.store.sdt(n));
-            shadow_point(st, p1, s.end1()[0], s.end1()[1], s.end1()[2]);
+            view_point(p1, s.end1());
             s.r1() = R1;
-            shadow_point(st, p2, s.end2()[0], s.end2()[1], s.end2()[2]);
+            view_point(p2, s.end2());
             s.r2() = R2;
         }
         st.counters.ncylind += 1;
@@ -196,6 +198,33 @@ void cylinder(SceneState& st, const float* v, bool flatend) {
         st.counters.ninside += 1;
         n = allocate(st, Kind::cylinder, INSIDE + FLATEND);
     }
+}
+
+void light_view_entries(SceneState& st) {
+    if (!st.header.shadow) return;
+    Store& s = st.store;
+    const Matrices& m = st.matrices;
+    // Each object's entries are its own: parts of any size give the same.
+    parallel_for(helper_threads(st.options.nthreads), s.nobj, [&](int64_t lo, int64_t hi, int) {
+        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
+            switch (s.type[i]) {
+                case Kind::triangle: {
+                    const Triangle t(s.sdt(i));
+                    for (int k = 0; k < 3; ++k) to_light_view(m, t.vertex(k));
+                    plane_of(t);
+                    break;
+                }
+                case Kind::sphere: to_light_view(m, Sphere(s.sdt(i)).centre()); break;
+                case Kind::cylinder: {
+                    const Cylinder c(s.sdt(i));
+                    to_light_view(m, c.end1());
+                    to_light_view(m, c.end2());
+                    break;
+                }
+                default: break;  // quadrics have theirs at once; no other kind has any
+            }
+        }
+    });
 }
 
 }  // namespace qv

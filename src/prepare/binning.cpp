@@ -1,7 +1,7 @@
-// Tile binning: gives every object its depth key, sorts all objects by it
-// and lays out one flat candidate list per image tile, nearest-reaching
-// object first.  Reads the object store and the counts made at input;
-// writes kstart, kstop, kshort, ztemp, zindex and knttot.
+// Tile binning: gives every object its depth key, sorts all objects by it,
+// counts them into the image tiles and lays out one flat candidate list per
+// tile, nearest-reaching object first.  Reads the object store; writes
+// kount, kstart, kstop, kshort, ztemp, zindex and knttot.
 #include "prepare/binning.h"
 
 #include <algorithm>
@@ -10,7 +10,6 @@
 
 #include "core/parallel.h"
 #include "core/worker_pool.h"
-#include "prepare/heap_sort.h"
 #include "prepare/list_layout.h"
 #include "scene/scene_state.h"
 #include "scene/tile_counts.h"
@@ -74,7 +73,7 @@ void tile_binning(SceneState& st) {
         return nullptr;
     });
     if (first.msg) assert_that(st, false, first.msg);
-    order_by_key(nobj, b.ztemp.data(), b.zindex.data(), MAXOBJ, threads);
+    sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads);
 
     const ListGrid grid{r.ntx, r.nty, st.lists.kount, b.kstart, b.kstop, b.kshort, s.list, s.ndet,
                         "knttot=", " MAXSHR=", "short list overflow", "k.ne.knttot", "ind<1", "ind>n", "k<0",

@@ -1,7 +1,7 @@
 // Tile binning and shadow binning: every object given its depth key, all
 // sorted by it, and one flat candidate list laid out per image tile and
-// per shadow tile, nearest-reaching object first.  Reads the store and the
-// counts made at input; writes the lists.
+// per shadow tile, nearest-reaching object first.  Reads the store; writes
+// the tile counts and the lists.
 #pragma once
 
 #include <cstdint>
@@ -52,14 +52,15 @@ struct FirstFault {
 // pass one by one would meet it (a part stops at its own first).
 FirstFault over_objects(int threads, int n, const std::function<const char*(int i)>& f);
 
-// The shadow pass's keys, order and spans, worked out ahead on another
-// thread while the tile pass runs; ok is false when that could not be done
-// cleanly, and the shadow pass then works them out itself.
+// The shadow pass's keys, order, spans and tile counts, worked out ahead
+// on another thread while the tile pass runs; ok is false when that could
+// not be done cleanly, and the shadow pass then works them out itself.
 struct ShadowOrder {
-    explicit ShadowOrder(MemoryCeiling* c) : key(c, 0), index(c, 0), span(c, 0) {}
+    explicit ShadowOrder(MemoryCeiling* c) : key(c, 0), index(c, 0), span(c, 0), count(c, 0) {}
     Grow<float> key;
     Grow<int32_t> index;
     SpanTable span;
+    Grow<int32_t> count;  // to be added to mount
     bool ok = false;
 };
 

@@ -1,7 +1,8 @@
-// Layout and fill of the candidate lists of one grid, with every
-// consistency check before anything is written.  The fill runs on bands
-// of tile rows side by side: each band takes the objects in the same
-// order and writes only its own tiles, so the lists are those of one pass.
+// Counts, layout and fill of the candidate lists of one grid, with every
+// consistency check before anything is written.  The counts are made
+// beside the sort of the keys; the fill runs on bands of tile rows side by
+// side: each band takes the objects in the same order and writes only its
+// own tiles, so the lists are those of one pass.
 #include "prepare/list_layout.h"
 
 #include <algorithm>
@@ -9,9 +10,32 @@
 
 #include "core/parallel.h"
 #include "core/worker_pool.h"
+#include "prepare/heap_sort.h"
 #include "scene/scene_state.h"
 
 namespace qv {
+
+void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& count, int ncol, const TileSpan* span,
+                    int threads) {
+    // The counts take a fraction of the sort's time: they cost nothing
+    // beside it.
+    parallel_for(threads > 1 ? 2 : 1, 2, [&](int64_t lo, int64_t hi, int) {
+        for (int64_t task = lo; task < hi; ++task) {
+            if (task == 0) {
+                order_by_key(nobj, key, index, MAXOBJ, threads);
+                continue;
+            }
+            for (int n = 1; n <= nobj; ++n) {
+                const TileSpan t = span[static_cast<size_t>(n)];
+                if (t.ilo == 0) continue;
+                for (int j = t.jlo; j <= t.jhi; ++j) {
+                    int32_t* row = &count[static_cast<size_t>(j - 1) * static_cast<size_t>(ncol)];
+                    for (int i = t.ilo; i <= t.ihi; ++i) row[i - 1] += 1;
+                }
+            }
+        }
+    });
+}
 
 int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
     auto index = [&g](int i, int j) { return static_cast<size_t>(j - 1) * static_cast<size_t>(g.ncol) + (i - 1); };

@@ -1,7 +1,8 @@
-// The part that the tile and the shadow binning passes share: from the
-// counts of a grid and the objects in increasing key order, one flat list
-// per tile, filled in decreasing key order so that every list comes out
-// nearest first.  Each pass names its own grid, arrays and messages.
+// The part that the tile and the shadow binning passes share: the counts
+// of a grid from the tiles each object reaches, and from the counts and
+// the objects in increasing key order, one flat list per tile, filled in
+// decreasing key order so that every list comes out nearest first.  Each
+// pass names its own grid, arrays and messages.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,13 @@ struct ListGrid {
     const char *sum_check, *index_low, *index_high, *offset_low, *offset_high;
     const char *count_check, *start_check, *stop_check;
 };
+
+// The order of increasing key (order_by_key) into index[1..nobj], and
+// beside it, on a thread of its own when threads > 1, 1 added to the count
+// of every tile of span[1..nobj] (ilo 0: none) on a grid of ncol tiles a
+// row.
+void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& count, int ncol, const TileSpan* span,
+                    int threads);
 
 // Lays out and fills the lists; zindex[1..nobj] is the order of increasing
 // key, span[n] the tiles object n reaches.  Returns the total length.

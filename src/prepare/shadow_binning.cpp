@@ -1,15 +1,14 @@
 // Shadow binning: the same scheme as the tile lists on the fixed 360 x 360
 // grid of the light's view, nearest to the light first.  Reads the store's
-// light-view entries and the shadow counts made at input; writes mstart,
-// mstop, mshort, mnttot and (again) ztemp and zindex.  The keys can be
-// sorted ahead on a thread of their own while the tile pass runs.
+// light-view entries; writes mount, mstart, mstop, mshort, mnttot and
+// (again) ztemp and zindex.  The keys can be sorted ahead on a thread of
+// their own while the tile pass runs.
 #include <cstdint>
 #include <system_error>
 #include <thread>
 
 #include "core/worker_pool.h"
 #include "prepare/binning.h"
-#include "prepare/heap_sort.h"
 #include "prepare/list_layout.h"
 #include "scene/scene_state.h"
 #include "scene/tile_counts.h"
@@ -63,7 +62,7 @@ void presort_shadow(const SceneState& st, ShadowOrder& o) {
     const float farkey = st.matrices.scale + 1;  // what the tile pass gives the other kinds
     o.ok = false;
     const size_t n = static_cast<size_t>(nobj) + 1;
-    if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n)) return;
+    if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n) || !o.count.fit(NSXMAX * NSYMAX)) return;
     const int threads = helper_threads(st.options.nthreads);
     // A fault is left for the shadow pass to report in its place.
     const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
@@ -73,7 +72,7 @@ void presort_shadow(const SceneState& st, ShadowOrder& o) {
         return k < 0 || k > s.mdet || !shadow_key(st, i, key, o.span[static_cast<size_t>(i)]) ? "" : nullptr;
     });
     if (first.msg) return;
-    order_by_key(nobj, o.key.data(), o.index.data(), MAXOBJ, threads);
+    sort_and_count(nobj, o.key.data(), o.index.data(), o.count, NSXMAX, o.span.data(), threads);
     o.ok = true;
 }
 
@@ -125,9 +124,11 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
     if (order && order->ok) {
         zindex = order->index.data();
         span = order->span.data();
+        for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q) st.lists.mount[q] += order->count[q];
     } else {
         shadow_keys(st, own);
-        order_by_key(nobj, b.ztemp.data(), b.zindex.data(), MAXOBJ, helper_threads(st.options.nthreads));
+        sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.mount, NSXMAX, own.data(),
+                       helper_threads(st.options.nthreads));
         span = own.data();
     }
 

@@ -1,6 +1,7 @@
-// Per-tile counts of the image and shadow grids, made while objects are
-// stored, and the flat candidate lists that binning builds from them.  The
-// image grid is sized by the header; the lists grow with the scene.
+// Per-tile counts of the image and shadow grids (the transparent objects
+// counted as they are stored, all objects at binning) and the flat
+// candidate lists that binning builds from them.  The image grid is sized
+// by the header; the lists grow with the scene.
 #pragma once
 
 #include <cstdint>
@@ -22,9 +23,9 @@ struct Lists {
     explicit Lists(MemoryCeiling* c = nullptr)
         : kount(c, MAXNTX * MAXNTY), ktrans(c, MAXNTX * MAXNTY), mount(c, NSXMAX * NSYMAX) {}
 
-    Grow<int32_t> kount;
-    Grow<int32_t> ktrans;
-    Grow<int32_t> mount;
+    Grow<int32_t> kount;   // objects reaching each image tile
+    Grow<int32_t> ktrans;  // of them stored transparent
+    Grow<int32_t> mount;   // objects reaching each shadow tile
     int curtrans = 0;
     int ncol = MAXNTX;  // tiles across, the stride of the image grid
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "core/growable.h"
+#include "core/pages_ahead.h"
 #include "scene/kinds.h"
 
 namespace qv {
@@ -49,6 +50,7 @@ struct Store {
     Grow<float> detail;
     Grow<float> sdtail;
     int nobj = 0, ndet = 0, mdet = 0;
+    PagesAhead* ahead = nullptr;  // while the scene is read on several threads
 
     // Room for object numbers up to n: false when memory refuses it.
     bool fit_objects(size_t n) { return type.fit(n + 1) && flag.fit(n + 1) && list.fit(n + 1) && mist.fit(n + 1); }

@@ -1,4 +1,4 @@
-// Tile ranges and per-tile counts.
+// Tile ranges and the per-tile count of transparent objects.
 #include "scene/tile_counts.h"
 
 namespace qv {
@@ -30,21 +30,11 @@ bool tile_range(float xlo, float xhi, float ylo, float yhi, int npx, int npy, in
     return r.ilo <= r.ihi && r.jlo <= r.jhi;
 }
 
-void census(const Raster& r, Lists& l, const Extent& e) {
+void transparent_census(const Raster& r, Lists& l, const Extent& e) {
     TileRange t;
     if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, t)) return;
     for (int j = t.jlo; j <= t.jhi; ++j)
-        for (int i = t.ilo; i <= t.ihi; ++i) {
-            l.kount[l.k(i, j)] += 1;
-            l.ktrans[l.k(i, j)] += l.curtrans;
-        }
-}
-
-void shadow_census(const Raster& r, Lists& l, const Extent& e) {
-    TileRange t;
-    if (!tile_range(e, r.npx, r.npy, NSXMAX, NSYMAX, t)) return;
-    for (int j = t.jlo; j <= t.jhi; ++j)
-        for (int i = t.ilo; i <= t.ihi; ++i) l.mount[Lists::m(i, j)] += 1;
+        for (int i = t.ilo; i <= t.ihi; ++i) l.ktrans[l.k(i, j)] += 1;
 }
 
 }  // namespace qv

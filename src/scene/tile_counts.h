@@ -1,6 +1,7 @@
-// The tile-range rule and the two counting operations that the record
-// handlers call for every stored solid.  Binning derives its ranges with
-// the same rule from the same extents, so both see the same four integers.
+// The tile-range rule, and the count of transparent objects per image
+// tile that the record handlers add as each one is stored.  Binning derives
+// the ranges, and from them the counts of all objects, with the same rule
+// from the same extents, so both see the same four integers.
 #pragma once
 
 #include "scene/lists.h"
@@ -20,9 +21,8 @@ inline bool tile_range(const Extent& e, int npx, int npy, int ncol, int nrow, Ti
     return tile_range(e.xlo, e.xhi, e.ylo, e.yhi, npx, npy, ncol, nrow, r);
 }
 
-// kount += 1 and ktrans += curtrans over the image tiles reached.
-void census(const Raster& r, Lists& l, const Extent& e);
-// mount += 1 over the shadow tiles reached.
-void shadow_census(const Raster& r, Lists& l, const Extent& e);
+// ktrans += 1 over the image tiles reached, for an object stored
+// transparent (curtrans).
+void transparent_census(const Raster& r, Lists& l, const Extent& e);
 
 }  // namespace qv

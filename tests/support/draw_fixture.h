@@ -1,8 +1,8 @@
 // A run state for drawing tests: the header read from a scene text, then
 // objects placed by hand directly in image space (with their light-view
-// words and tile counts as the scene input would make them), then the
-// binning passes, the pixel loop and the finish, with every output row
-// captured.
+// words and transparency counts as the scene input would make them),
+// then the binning passes, the pixel loop and the finish, with every
+// output row captured.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -45,14 +45,13 @@ struct DrawScene {
     // Light-view point of an image-space point, as the shadow test finds it.
     void light(float X, float Y, float Z, float* o) const { qv::light_view(st->matrices, X, Y, Z, o); }
 
-    // The tile counts of a solid stored by hand, as the scene input makes them.
+    // The tile counts of a solid stored by hand, as the scene input makes
+    // them: a transparent one into ktrans; binning counts them all.
     void count(qv::Kind k, int n) {
+        if (!st->lists.curtrans) return;
         qv::Extent e;
         qv::solid_extent(k, st->store.det(n), e);
-        qv::census(st->raster, st->lists, e);
-        if (!st->header.shadow) return;
-        qv::solid_extent(k, st->store.sdt(n), e);
-        qv::shadow_census(st->raster, st->lists, e);
+        qv::transparent_census(st->raster, st->lists, e);
     }
 
     // A new object of kind t; its entries are set through the views.
@@ -128,17 +127,14 @@ struct DrawScene {
         return n;
     }
 
-    // The plane z = kx x + ky y + k0, counted into every tile.
+    // The plane z = kx x + ky y + k0, reaching every tile.
     int plane(float kx, float ky, float k0, std::initializer_list<float> rgb, int flag = 0) {
         int n = add(qv::Kind::plane, flag);
         const qv::Plane d(st->store.det(n));
         d.kx() = kx, d.ky() = ky, d.k0() = k0, d.area2() = 1;
         set3(d.rgb(), rgb);
         for (int j = 1; j <= st->raster.nty; ++j)
-            for (int i = 1; i <= st->raster.ntx; ++i) {
-                st->lists.kount[st->lists.k(i, j)] += 1;
-                st->lists.ktrans[st->lists.k(i, j)] += st->lists.curtrans;
-            }
+            for (int i = 1; i <= st->raster.ntx; ++i) st->lists.ktrans[st->lists.k(i, j)] += st->lists.curtrans;
         return n;
     }
 

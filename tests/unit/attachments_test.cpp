@@ -53,6 +53,7 @@ TEST(Plane, StoredFromItsImagePointsAndCountedEverywhere) {
     EXPECT_EQ(d[3], -16384);
     EXPECT_EQ(s.store().ndet, 7);
     EXPECT_EQ(s.store().mdet, 1);  // reserved, never written
+    qv::binning_phase(*s.st);
     for (int j = 1; j <= 8; ++j)
         for (int i = 1; i <= 8; ++i) EXPECT_EQ(s.st->lists.kount[s.st->lists.k(i, j)], 1);
     long shadow_tiles = 0;

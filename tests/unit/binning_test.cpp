@@ -1,6 +1,6 @@
-// Tile and shadow binning: the heap sort's order of ties, the list layout
-// and its order, clamping at the image edges, and the list capacities at
-// their exact limits.
+// Tile and shadow binning: the heap sort's order of ties, the tile counts,
+// the list layout and its order, clamping at the image edges, and the list
+// capacities at their exact limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -109,6 +109,95 @@ TEST(TileBinning, EmptySceneLaysOutEmptyLists) {
             EXPECT_EQ(d.s().bins.kstart[d.s().lists.k(i, j)], 1);
             EXPECT_EQ(d.s().bins.kstop[d.s().lists.k(i, j)], 0);
         }
+}
+
+long image_counts(qv::RunState& st) {
+    long n = 0;
+    for (int j = 1; j <= st.raster.nty; ++j)
+        for (int i = 1; i <= st.raster.ntx; ++i) n += st.lists.kount[st.lists.k(i, j)];
+    return n;
+}
+
+long shadow_counts(qv::RunState& st) {
+    long n = 0;
+    for (int k = 0; k < qv::NSXMAX * qv::NSYMAX; ++k) n += st.lists.mount[static_cast<size_t>(k)];
+    return n;
+}
+
+TEST(TileBinning, CountsEveryObjectIntoTheTilesItReaches) {
+    DrawScene d{Header()};
+    d.sphere(40, 40, 0, 10, {1, 1, 1});                          // 30..50: columns and rows 2..4
+    d.plane(0, 0, -50, {1, 1, 1});                               // every tile
+    d.vertex_colours({1, 1, 1, 1, 1, 1, 1, 1, 1});               // none
+    d.sphere(200, 64, 0, 10, {1, 1, 1});                         // right of the image
+    d.triangle({2, 2, 5, 14, 2, 5, 2, 14, 12}, {1, 1, 1});       // tile (1, 1)
+    d.sphere(64, 64, 0, 1, {1, 1, 1}, qv::TRANSP);               // 63..65: columns and rows 4..5
+    ASSERT_EQ(bin(d), 0);
+    qv::Lists& l = d.s().lists;
+    EXPECT_EQ(image_counts(d.s()), 9 + 64 + 1 + 4);
+    EXPECT_EQ(l.kount[l.k(1, 1)], 2);
+    EXPECT_EQ(l.kount[l.k(2, 2)], 2);
+    EXPECT_EQ(l.kount[l.k(4, 4)], 3);
+    EXPECT_EQ(l.kount[l.k(5, 5)], 2);
+    EXPECT_EQ(l.kount[l.k(8, 8)], 1);
+    // Transparency stays as the input counted it.
+    EXPECT_EQ(l.ktrans[l.k(4, 4)], 1);
+    EXPECT_EQ(l.ktrans[l.k(3, 3)], 0);
+    EXPECT_EQ(d.s().bins.knttot, image_counts(d.s()));
+}
+
+TEST(ShadowBinning, CountsSolidsIntoTheShadowTilesOfTheirLightView) {
+    Header h;
+    h.shadow = "T";
+    DrawScene d{h};
+    // Image places outside the picture; the light-view entries set by hand.
+    auto at = [&d](int n, float X, float Y, float R) {
+        const qv::Sphere l(d.s().store.sdt(n));
+        l.x() = X, l.y() = Y, l.z() = 0, l.r() = R;
+    };
+    const float c = 180.0f * 16;
+    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), c, c, 5);          // the corner of tiles 180..181
+    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), 5800, 0, 50);      // column 360, rows 1..4
+    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), -100, 100, 50);    // left of the grid
+    d.plane(0, 0, 0, {1, 1, 1});                               // casts nothing
+    ASSERT_EQ(bin(d), 0);
+    const qv::Lists& l = d.s().lists;
+    EXPECT_EQ(shadow_counts(d.s()), 4 + 4);
+    for (int j : {180, 181})
+        for (int i : {180, 181}) EXPECT_EQ(l.mount[qv::Lists::m(i, j)], 1) << i << "," << j;
+    for (int j = 1; j <= 4; ++j) EXPECT_EQ(l.mount[qv::Lists::m(360, j)], 1) << j;
+    EXPECT_EQ(l.mount[qv::Lists::m(360, 5)], 0);
+    EXPECT_EQ(image_counts(d.s()), 64);
+}
+
+TEST(TileBinning, CountsAreTheSameOnOneThreadAndOnSeveral) {
+    // Spheres of every size over grids of both views, counted by hand from
+    // the tile rule (16-pixel tiles, all coordinates positive).
+    auto tile = [](float v) { return static_cast<int>(v / 16 + 1); };
+    for (const char* threads : {"1", "3", "8"}) {
+        Header h;
+        h.shadow = "T";
+        h.source = "0 0 1";  // light view: the image view shifted by 2816 pixels
+        DrawScene d{h, {"-threads", threads}};
+        std::vector<long> want(64, 0), want_shadow(qv::NSXMAX * qv::NSYMAX, 0);
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<float> pos(20, 108), rad(0.5f, 20);
+        for (int k = 0; k < 3000; ++k) {
+            const float x = pos(rng), y = pos(rng), r = rad(rng);
+            const int n = d.sphere(x, y, 0, r, {1, 1, 1});
+            for (int j = tile(y - r); j <= std::min(8, tile(y + r)); ++j)
+                for (int i = tile(x - r); i <= std::min(8, tile(x + r)); ++i) ++want[static_cast<size_t>((j - 1) * 8 + i - 1)];
+            const qv::CSphere s(d.s().store.sdt(n));
+            for (int j = tile(s.y() - r); j <= tile(s.y() + r); ++j)
+                for (int i = tile(s.x() - r); i <= tile(s.x() + r); ++i) ++want_shadow[qv::Lists::m(i, j)];
+        }
+        ASSERT_EQ(bin(d), 0) << threads;
+        for (int j = 1; j <= 8; ++j)
+            for (int i = 1; i <= 8; ++i)
+                ASSERT_EQ(d.s().lists.kount[d.s().lists.k(i, j)], want[static_cast<size_t>((j - 1) * 8 + i - 1)])
+                    << threads << ": " << i << "," << j;
+        for (size_t q = 0; q < want_shadow.size(); ++q) ASSERT_EQ(d.s().lists.mount[q], want_shadow[q]) << threads << ": " << q;
+    }
 }
 
 TEST(TileBinning, ListsAreNearestFirstWithPlanesAheadAndTiesInHeapOrder) {

@@ -1,5 +1,5 @@
-// The tile-range rule at tile boundaries and at the edges of the grid, and
-// the counts that census and shadow_census add.
+// The tile-range rule at tile boundaries and at the edges of the grid, the
+// counts that transparent_census adds, and the solids' extents.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -70,34 +70,20 @@ struct Grid {
 
 }  // namespace
 
-TEST(Census, CountsEveryTileOfTheRangeAndTransparencyByTheMarker) {
+TEST(Census, TransparentObjectsCountIntoEveryTileOfTheirRange) {
     Grid g;
     Lists& l = g.st->lists;
-    census(g.st->raster, g.st->lists, Extent{10, 40, 20, 33});  // columns 1..3, rows 2..3
-    l.curtrans = 1;
-    census(g.st->raster, g.st->lists, Extent{30, 35, 30, 35});  // columns 2..3, rows 2..3
-    EXPECT_EQ(g.kount_sum(), 6 + 4);
-    EXPECT_EQ(l.kount[l.k(1, 2)], 1);
-    EXPECT_EQ(l.kount[l.k(3, 3)], 2);
-    EXPECT_EQ(l.ktrans[l.k(3, 3)], 1);
-    EXPECT_EQ(l.ktrans[l.k(1, 2)], 0);
-    EXPECT_EQ(l.kount[l.k(4, 2)], 0);
-    EXPECT_EQ(l.kount[l.k(1, 1)], 0);
-}
-
-TEST(Census, ShadowCentreFallsOnTheCornerOfFourTiles) {
-    Grid g;
-    const float c = 180.0f * 16;  // sxcent = sycent with npx = npy = 16
-    shadow_census(g.st->raster, g.st->lists, Extent{c - 5, c + 5, c - 5, c + 5});
-    long total = 0;
-    for (int j = 1; j <= NSYMAX; ++j)
-        for (int i = 1; i <= NSXMAX; ++i) total += g.st->lists.mount[Lists::m(i, j)];
-    EXPECT_EQ(total, 4);
-    for (int j : {180, 181})
-        for (int i : {180, 181}) EXPECT_EQ(g.st->lists.mount[Lists::m(i, j)], 1) << i << "," << j;
-    // The shadow grid is 360 x 360 whatever the image's tiling.
-    shadow_census(g.st->raster, g.st->lists, Extent{359 * 16 + 1, 9999, 0, 1});
-    EXPECT_EQ(g.st->lists.mount[Lists::m(360, 1)], 1);
+    transparent_census(g.st->raster, l, Extent{10, 40, 20, 33});  // columns 1..3, rows 2..3
+    transparent_census(g.st->raster, l, Extent{30, 35, 30, 35});  // columns 2..3, rows 2..3
+    long sum = 0;
+    for (int j = 1; j <= 8; ++j)
+        for (int i = 1; i <= 8; ++i) sum += l.ktrans[l.k(i, j)];
+    EXPECT_EQ(sum, 6 + 4);
+    EXPECT_EQ(l.ktrans[l.k(1, 2)], 1);
+    EXPECT_EQ(l.ktrans[l.k(3, 3)], 2);
+    EXPECT_EQ(l.ktrans[l.k(4, 2)], 0);
+    EXPECT_EQ(l.ktrans[l.k(1, 1)], 0);
+    // The counts of all objects are binning's.
     EXPECT_EQ(g.kount_sum(), 0);
 }
 

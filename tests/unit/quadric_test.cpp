@@ -1,5 +1,5 @@
 // Quadric records: the centre, radius and coefficient matrix carried into image space
-// and the light's view, the depth limits and the tile census; qtest: the
+// and the light's view, the depth limits and the tiles reached; qtest: the
 // near and far roots (to the last bit), the normal and the misses.
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "driver/run_state.h"
 #include "input/handlers.h"
 #include "input/store_ops.h"
+#include "prepare/binning.h"
 #include "stop_status.h"
 
 using namespace qv;
@@ -25,6 +26,7 @@ struct Quad {
         RunState& s = *st;
         s.raster.ntx = s.raster.nty = 8;
         s.raster.npx = s.raster.npy = 16;
+        s.lists.ncol = 8;
         Matrices& m = s.matrices;
         m.xcent = m.ycent = 64;
         m.scale = 128;
@@ -45,6 +47,8 @@ struct Quad {
         quadric(*st, b);
         return st->store.nobj == 1;
     }
+    // The binning passes, which count the stored quadric into its tiles.
+    void bin() { binning(*st); }
     const float* d() const { return &st->store.detail[0]; }
     const float* sd() const { return &st->store.sdtail[0]; }
 };
@@ -85,6 +89,7 @@ TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
     EXPECT_EQ(q.st->limits.xmin, 0.25f);
     EXPECT_EQ(q.st->limits.zhi, 16);
     // [32, 160] x [-32, 96] reaches columns 3..8 and rows 1..7.
+    q.bin();
     EXPECT_EQ(q.st->lists.kount[q.st->lists.k(3, 1)], 1);
     EXPECT_EQ(q.st->lists.kount[q.st->lists.k(8, 7)], 1);
     EXPECT_EQ(q.st->lists.kount[q.st->lists.k(2, 1)], 0);
@@ -131,6 +136,7 @@ TEST(Qinp, LightViewCentreAndCoefficients) {
     EXPECT_EQ(s[2], 64);
     EXPECT_EQ(s[3], 16);
     expect_coef(s + 4, {4, 1, 1, 0, 0, 0, 0, 0, 0, -1}, "light view");
+    q.bin();
     EXPECT_EQ(q.st->lists.mount[Lists::m(180, 182)], 1);
     EXPECT_EQ(q.st->lists.mount[Lists::m(181, 183)], 1);
 }
@@ -148,11 +154,13 @@ TEST(Qinp, DepthLimitsZeroRadiusAndChecks) {
     Quad q(Mat4::identity());
     EXPECT_FALSE(q.put({0, 0, -1.5f, 2, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));  // centre behind -129
     EXPECT_EQ(q.st->limits.zlo, -192);
+    q.bin();
     EXPECT_EQ(q.st->lists.kount[q.st->lists.k(4, 4)], 0);
 
     Quad z(Mat4::identity());
     ASSERT_TRUE(z.put({0.25f, 0, 0, 0, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}));
     EXPECT_EQ(z.st->limits.xmin, 1.0e37f);  // no box without a radius
+    z.bin();
     long n = 0;
     for (int j = 1; j <= 8; ++j)
         for (int i = 1; i <= 8; ++i) n += z.st->lists.kount[z.st->lists.k(i, j)];

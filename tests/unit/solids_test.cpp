@@ -1,6 +1,7 @@
 // Triangles, spheres and cylinders as stored: image-space and light-view
-// entries worked out from the transform rules, the tile census, the
-// material's colour, the inner surfaces, and planer on its own.
+// entries worked out from the transform rules, the tiles reached, the
+// material's colour, the inner surfaces, planer on its own, and the
+// light-view entries of every solid when the input ends.
 #include <gtest/gtest.h>
 
 #include "input/handlers.h"
@@ -60,6 +61,7 @@ TEST(Triangle, StoredInImageAndLightViewAndCounted) {
     EXPECT_EQ(s.store().ndet, 16);
     EXPECT_EQ(s.store().mdet, 13);
     // x 64..96 and y 32..64 reach columns 5..7 and rows 3..5 (boundaries count).
+    qv::binning_phase(*s.st);
     EXPECT_EQ(tiles_counted(*s.st), 9);
     EXPECT_EQ(s.st->lists.kount[s.st->lists.k(5, 3)], 1);
     EXPECT_EQ(s.st->lists.kount[s.st->lists.k(7, 5)], 1);
@@ -175,4 +177,73 @@ TEST(Material, SolidColourReplacesTheRecordsAfterItsCheck) {
     SceneRun bad(scene("8\n20 0.5 1 1 1 0 0 0 0 1\nSOLID 1 0 0\n1\n0 0 0 0.25 0 0 0 0.25 0 0 1.2 0\n"));
     EXPECT_EQ(bad.status, -1);
     EXPECT_NE(bad.err.text.find(" ERROR >>>>>> invalid triangle color"), std::string::npos);
+}
+
+TEST(LightView, EntriesOfEverySolidAreInTheLightsViewWhenTheInputEnds) {
+    // A light from (1, 1, 1): the light's view is a true rotation of the
+    // image view.  Every solid's light-view points are those of its image
+    // points (worked out from the image entries by the drawing's own rule),
+    // triangles carry the plane of their light-view vertices, and one
+    // thread or several give the same entries to the bit.
+    Header h;
+    h.shadow = "T";
+    std::string records = "8\n20 0.5 1 1 1 0.5 2 0 0 0\n";  // inner copies of spheres and flat cylinders
+    for (int k = 0; k < 60; ++k) {
+        const std::string x = std::to_string(-0.4 + 0.013 * k), y = std::to_string(0.3 - 0.009 * k);
+        records += "2\n" + x + " " + y + " 0.1 0.05 1 0 0\n";
+        records += "5\n" + x + " 0 0 0.02 " + y + " 0.2 -0.1 0 0 1 0\n";
+        records += "1\n" + x + " " + y + " 0  0.3 0 0.1  0 0.2 0.3  0 0 1\n";
+        if (k % 10 == 0) records += "3\n" + x + " 0 0 0.03 " + x + " 0 0 0 0 0 1\n";  // no length: a sphere
+        if (k % 20 == 0) records += "14\n" + x + " 0 0 0.1 1 1 1 1 1 1 0 0 0 0 0 0 -0.01\n";
+    }
+    SceneRun one(scene(records, h), false, {"-threads", "1"});
+    SceneRun four(scene(records, h), false, {"-threads", "4"});
+    ASSERT_EQ(one.status, 0) << one.err.text;
+    ASSERT_EQ(four.status, 0) << four.err.text;
+    const Store& s = one.store();
+    ASSERT_EQ(s.nobj, four.store().nobj);
+    ASSERT_EQ(s.mdet, four.store().mdet);
+    for (int k = 0; k < s.mdet; ++k)
+        ASSERT_EQ(s.sdtail[static_cast<size_t>(k)], four.store().sdtail[static_cast<size_t>(k)]) << "entry " << k;
+
+    const Matrices& m = one.st->matrices;
+    auto same_point = [&m](const float* image, const float* light, int n) {
+        float want[3];
+        light_view(m, image[0], image[1], image[2], want);
+        for (int c = 0; c < 3; ++c) EXPECT_NEAR(light[c], want[c], 0.01f) << "object " << n << " coordinate " << c;
+    };
+    int seen[3] = {0, 0, 0};
+    for (int n = 1; n <= s.nobj; ++n) {
+        const float *d = s.det(n), *l = s.sdt(n);
+        switch (s.type[n]) {
+            case Kind::sphere:
+                same_point(d, l, n);
+                ++seen[0];
+                break;
+            case Kind::cylinder:
+                same_point(d, l, n);
+                same_point(d + 4, l + 4, n);
+                ++seen[1];
+                break;
+            case Kind::triangle: {
+                for (int v = 0; v < 3; ++v) same_point(d + 3 * v, l + 3 * v, n);
+                float kx, ky, k0, a;
+                planer(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], kx, ky, k0, a);
+                EXPECT_EQ(l[9], kx) << n;
+                EXPECT_EQ(l[10], ky) << n;
+                EXPECT_EQ(l[11], k0) << n;
+                EXPECT_EQ(l[12], a) << n;
+                ++seen[2];
+                break;
+            }
+            case Kind::quadric:
+                same_point(d, l, n);
+                break;
+            default:
+                break;
+        }
+    }
+    EXPECT_EQ(seen[0], 60 * 2 + 6 * 2);  // with their inner copies
+    EXPECT_EQ(seen[1], 60 * 2);
+    EXPECT_EQ(seen[2], 60);
 }
