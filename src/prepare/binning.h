@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
 
+#include "core/diagnostics.h"
 #include "core/growable.h"
 #include "scene/tile_counts.h"
 
@@ -64,10 +66,21 @@ struct ShadowOrder {
     bool ok = false;
 };
 
+// The shadow lists as laid out ahead, with what the layout reported.
+struct EarlyLists {
+    StringSink said;
+    bool done = false;
+    std::exception_ptr fault;  // its stop, or the memory it could not have
+    int64_t total = 0;
+};
+
 void tile_binning(SceneState& st);
 // Reads the store only, writes only the order.
 void presort_shadow(const SceneState& st, ShadowOrder& order);
 void shadow_binning(SceneState& st, ShadowOrder* order = nullptr);
+// The shadow lists from the order, reported into e, where they fit in the
+// memory they hold; false (nothing done) otherwise.
+bool lay_out_shadow_early(SceneState& st, ShadowOrder& order, EarlyLists& e);
 
 // Both binning passes; with more than one thread the shadow keys are
 // sorted beside the tile pass.  The result is that of the passes run one

@@ -38,6 +38,11 @@ void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& c
 }
 
 int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
+    return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
+}
+
+int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
+                      const TileSpan* span) {
     auto index = [&g](int i, int j) { return static_cast<size_t>(j - 1) * static_cast<size_t>(g.ncol) + (i - 1); };
     // Layout from the counts; summed wide so that no count can wrap.
     int64_t total = 0;
@@ -45,9 +50,9 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
         for (int i = 1; i <= g.ncol; ++i) total += g.count[index(i, j)];
     // Positions are 32-bit; the lists grow to hold them all.
     const bool fits = total < INT32_MAX && g.list.fit(static_cast<size_t>(total) + 1);
-    if (st.verbose())
-        FreeLine(st.err).text(g.total_name).integer(total).text(g.capacity_name).integer(static_cast<long>(g.list.size()) - 1);
-    assert_that(st, fits, g.overflow);
+    if (verbose)
+        FreeLine(err).text(g.total_name).integer(total).text(g.capacity_name).integer(static_cast<long>(g.list.size()) - 1);
+    assert_that(err, fits, g.overflow);
     int64_t k = 0;
     for (int j = 1; j <= g.nrow; ++j)
         for (int i = 1; i <= g.ncol; ++i) {
@@ -55,11 +60,10 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
             g.stop[index(i, j)] = static_cast<int32_t>(k);
             k += g.count[index(i, j)];
         }
-    assert_that(st, k == total, g.sum_check);
+    assert_that(err, k == total, g.sum_check);
 
     // The objects in fill order, decreasing key, with their tiles; the first
     // of them to fail a check ends the fill there.
-    const int threads = helper_threads(st.options.nthreads);
     std::vector<TileSpan> order(static_cast<size_t>(nobj) + 1);
     FirstFault first = over_objects(threads, nobj, [&](int m) -> const char* {
         const int ind = zindex[nobj - m + 1];
@@ -93,14 +97,14 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
         }
     });
     for (const FirstFault& f : overflows) first.take(f);
-    if (first.msg) assert_that(st, false, first.msg);
+    if (first.msg) assert_that(err, false, first.msg);
 
     for (int j = 1; j <= g.nrow; ++j)
         for (int i = 1; i <= g.ncol; ++i) {
             const size_t q = index(i, j);
-            assert_that(st, g.stop[q] - g.start[q] == g.count[q] - 1, g.count_check);
-            assert_that(st, g.start[q] > 0 && g.start[q] <= total + 1, g.start_check);
-            assert_that(st, g.stop[q] >= 0 && g.stop[q] <= total, g.stop_check);
+            assert_that(err, g.stop[q] - g.start[q] == g.count[q] - 1, g.count_check);
+            assert_that(err, g.start[q] > 0 && g.start[q] <= total + 1, g.start_check);
+            assert_that(err, g.stop[q] >= 0 && g.stop[q] <= total, g.stop_check);
         }
     return total;
 }

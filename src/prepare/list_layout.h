@@ -13,6 +13,7 @@
 
 namespace qv {
 
+class Sink;
 struct SceneState;
 
 struct ListGrid {
@@ -39,5 +40,9 @@ void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& c
 // Lays out and fills the lists; zindex[1..nobj] is the order of increasing
 // key, span[n] the tiles object n reaches.  Returns the total length.
 int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span);
+// The same, reporting on err with the verbose line when verbose, on
+// threads threads.
+int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
+                      const TileSpan* span);
 
 }  // namespace qv

@@ -86,12 +86,18 @@ void binning(SceneState& st) {
         shadow_binning(st, nullptr);
         return;
     }
+    // The shadow keys are sorted, and where the lists need no more memory
+    // than they hold, laid out, on a thread of their own while the tile
+    // pass runs; what they report waits until the tile pass is through,
+    // so that it comes in the order of the passes.
     ShadowOrder order(nullptr);
+    EarlyLists early;
     std::thread ahead;
     try {
-        ahead = std::thread([&st, &order] {
+        ahead = std::thread([&st, &order, &early] {
             try {
                 presort_shadow(st, order);
+                lay_out_shadow_early(st, order, early);
             } catch (...) {
                 order.ok = false;  // the shadow pass then sorts for itself
             }
@@ -110,7 +116,46 @@ void binning(SceneState& st) {
         throw;
     }
     ahead.join();
+    if (early.done) {
+        st.err.put(early.said.text);
+        if (early.fault) std::rethrow_exception(early.fault);
+        st.bins.mnttot = early.total;
+        return;
+    }
     shadow_binning(st, &order);
+}
+
+namespace {
+
+ListGrid shadow_grid(SceneState& st) {
+    Binning& b = st.bins;
+    return ListGrid{NSXMAX,     NSYMAX,       st.lists.mount, b.mstart, b.mstop, b.mshort,
+                    st.store.mist, st.store.mdet, "mnttot=",  " MAXSSL=", "shadow short list overflow",
+                    "k.ne.mnttot", "ind.lt.1", "ind.gt.n",    "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1",
+                    "mstart(i,j)", "mstop(i,j)"};
+}
+
+void add_counts(SceneState& st, const ShadowOrder& o) {
+    for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q) st.lists.mount[q] += o.count[q];
+}
+
+}  // namespace
+
+bool lay_out_shadow_early(SceneState& st, ShadowOrder& o, EarlyLists& e) {
+    if (!o.ok) return false;
+    int64_t total = 0;
+    for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q)
+        total += static_cast<int64_t>(st.lists.mount[q]) + o.count[q];
+    if (!(total < INT32_MAX && static_cast<size_t>(total) + 1 <= st.bins.mshort.size())) return false;
+    add_counts(st, o);
+    try {
+        e.total = lay_out_lists(e.said, st.verbose(), helper_threads(st.options.nthreads), shadow_grid(st),
+                                st.store.nobj, o.index.data(), o.span.data());
+    } catch (...) {
+        e.fault = std::current_exception();
+    }
+    e.done = true;
+    return true;
 }
 
 void shadow_binning(SceneState& st, ShadowOrder* order) {
@@ -124,19 +169,14 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
     if (order && order->ok) {
         zindex = order->index.data();
         span = order->span.data();
-        for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q) st.lists.mount[q] += order->count[q];
+        add_counts(st, *order);
     } else {
         shadow_keys(st, own);
         sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.mount, NSXMAX, own.data(),
                        helper_threads(st.options.nthreads));
         span = own.data();
     }
-
-    const ListGrid grid{NSXMAX,     NSYMAX,       st.lists.mount, b.mstart, b.mstop, b.mshort,
-                        s.mist,     s.mdet,       "mnttot=",      " MAXSSL=", "shadow short list overflow",
-                        "k.ne.mnttot", "ind.lt.1", "ind.gt.n",    "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1",
-                        "mstart(i,j)", "mstop(i,j)"};
-    b.mnttot = lay_out_lists(st, grid, nobj, zindex, span);
+    b.mnttot = lay_out_lists(st, shadow_grid(st), nobj, zindex, span);
 }
 
 }  // namespace qv
