@@ -325,6 +325,43 @@ TEST(TileBinning, VerboseReportsTheTotals) {
     EXPECT_NE(d.err.text.find("\n mnttot= 4 MAXSSL= 1000000\n"), std::string::npos) << d.err.text;
 }
 
+TEST(Binning, ShadowListsLaidOutAheadReportAfterTheTilePass) {
+    // A triangle in the picture's plane reaches all 64 tiles; the light
+    // from +x sees it edge on, in one column of shadow tiles.  15 700 of
+    // them need 1 004 800 tile entries, more than the 1 000 000 held, and
+    // far fewer shadow entries: on several threads the shadow lists are
+    // laid out beside the tile pass.  Their report comes after the tile
+    // pass's, and none when the tile pass stops.
+    Header h;
+    h.shadow = "T";
+    h.source = "1 0 0";
+    for (bool low : {false, true}) {
+        DrawScene d{h, {"-debug", "-threads", "4"}};
+        for (int k = 0; k < 15700; ++k) d.triangle({-1, -1, 0, 300, -1, 0, -1, 300, 0}, {1, 1, 1});
+        if (low) d.s().ceiling.set_limit(d.s().ceiling.held());
+        int status = 0;
+        try {
+            qv::binning(d.s());
+        } catch (const qv::Stop& s) {
+            status = s.status;
+        }
+        const size_t tiles = d.err.text.find("\n knttot= 1004800 MAXSHR=");
+        ASSERT_NE(tiles, std::string::npos) << d.err.text;
+        const size_t shadows = d.err.text.find("\n mnttot=");
+        if (!low) {
+            EXPECT_EQ(status, 0) << d.err.text;
+            ASSERT_NE(shadows, std::string::npos) << d.err.text;
+            EXPECT_GT(shadows, tiles);
+            const std::string line = d.err.text.substr(shadows + 1, d.err.text.find('\n', shadows + 1) - shadows - 1);
+            EXPECT_NE(line.find(" MAXSSL= 1000000"), std::string::npos) << line;  // held from the start
+        } else {
+            EXPECT_EQ(status, -1);
+            EXPECT_EQ(d.last_err_line(), " ERROR >>>>>> short list overflow");
+            EXPECT_EQ(shadows, std::string::npos) << d.err.text;
+        }
+    }
+}
+
 TEST(TileBinning, CountsTooLargeForThirtyTwoBitsStillOverflow) {
     // Per-tile counts whose sum wraps in 32 bits (to a small value) must
     // not pass for a short list that fits.
