@@ -15,14 +15,15 @@
 
 namespace qv {
 
+size_t page_bytes() {
+    const long p = sysconf(_SC_PAGESIZE);
+    return p > 0 ? static_cast<size_t>(p) : 4096;
+}
+
 namespace {
 
 constexpr size_t HUGE = size_t{8} << 20;
 
-size_t page() {
-    const long p = sysconf(_SC_PAGESIZE);
-    return p > 0 ? static_cast<size_t>(p) : 4096;
-}
 
 // A limit in bytes from a cgroup file ("max" or an absurdly large number
 // mean none).
@@ -64,7 +65,7 @@ size_t cgroup_limit() {
 size_t default_ceiling() {
     size_t mem = SIZE_MAX;
     const long pages = sysconf(_SC_PHYS_PAGES);
-    if (pages > 0) mem = static_cast<size_t>(pages) * page();
+    if (pages > 0) mem = static_cast<size_t>(pages) * page_bytes();
     mem = std::min(mem, cgroup_limit());
     struct rlimit rl;
     if (getrlimit(RLIMIT_AS, &rl) == 0 && rl.rlim_cur != RLIM_INFINITY)
@@ -77,7 +78,7 @@ size_t default_ceiling() {
 }
 
 size_t grow_bytes(size_t bytes) {
-    const size_t p = page();
+    const size_t p = page_bytes();
     if (bytes == 0) return p;
     if (bytes > SIZE_MAX - p) return SIZE_MAX / p * p;
     return (bytes + p - 1) / p * p;
@@ -85,7 +86,7 @@ size_t grow_bytes(size_t bytes) {
 
 GrowBlock map_grow(size_t bytes) {
     GrowBlock b;
-    const size_t body = grow_bytes(bytes), p = page();
+    const size_t body = grow_bytes(bytes), p = page_bytes();
     if (body > SIZE_MAX - p) return b;
     void* m = mmap(nullptr, body + p, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
     if (m == MAP_FAILED) return b;
@@ -100,7 +101,7 @@ GrowBlock map_grow(size_t bytes) {
 }
 
 bool remap_grow(GrowBlock& b, size_t bytes) {
-    const size_t body = grow_bytes(bytes), p = page();
+    const size_t body = grow_bytes(bytes), p = page_bytes();
     if (body <= b.bytes) return true;
     if (body > SIZE_MAX - p) return false;
     // One mapping moves as a whole: the guard page joins the data first.
@@ -120,7 +121,7 @@ bool remap_grow(GrowBlock& b, size_t bytes) {
 }
 
 void unmap_grow(GrowBlock& b) {
-    if (b.data) munmap(b.data, b.bytes + page());
+    if (b.data) munmap(b.data, b.bytes + page_bytes());
     b = GrowBlock();
 }
 

@@ -39,6 +39,9 @@ private:
 // for what the run holds outside the growing arrays.
 size_t default_ceiling();
 
+// The size of a page of memory.
+size_t page_bytes();
+
 // One mapping of raw bytes that can grow; data null when none could be had.
 struct GrowBlock {
     void* data = nullptr;

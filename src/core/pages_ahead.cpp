@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/growable.h"
+
 #ifndef MADV_POPULATE_WRITE
 #define MADV_POPULATE_WRITE 23  // Linux 5.14; older kernels refuse it
 #endif
@@ -18,11 +20,6 @@ namespace qv {
 namespace {
 
 constexpr size_t STACK = size_t{64} << 10;
-
-size_t page_size() {
-    const long p = sysconf(_SC_PAGESIZE);
-    return p > 0 ? static_cast<size_t>(p) : 4096;
-}
 
 }  // namespace
 
@@ -72,7 +69,7 @@ void PagesAhead::ask(int slot, void* base, size_t used, size_t cap) {
         m.base = base;
         m.done = used;
     }
-    const size_t page = page_size();
+    const size_t page = page_bytes();
     const size_t from = std::max(m.done, used) / page * page;
     const size_t to = std::min(used + STRETCH, cap / page * page);
     m.done = std::max(m.done, used + STRETCH);  // also when nothing is left to ask for
