@@ -55,6 +55,8 @@ struct Case {
     Pixel px;
 };
 
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class ParallelScans : public testing::TestWithParam<Case> {};
 
 TEST_P(ParallelScans, SameBytesAsTheLibrarysCoder) {
