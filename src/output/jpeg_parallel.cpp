@@ -83,7 +83,7 @@ public:
             return false;
         for (int k = 0; k < cinfo->num_scans; ++k) {
             const jpeg_scan_info& in = cinfo->scan_info[k];
-            ScanSpec s;
+            ScanParams s;
             s.ncomps = in.comps_in_scan;
             for (int i = 0; i < s.ncomps; ++i) s.comp[i] = in.component_index[i];
             s.Ss = in.Ss, s.Se = in.Se, s.Ah = in.Ah, s.Al = in.Al;
@@ -163,7 +163,7 @@ private:
         }
     }
 
-    bool matches(j_compress_ptr cinfo, const ScanSpec& s) const {
+    bool matches(j_compress_ptr cinfo, const ScanParams& s) const {
         if (cinfo->comps_in_scan != s.ncomps || cinfo->Ss != s.Ss || cinfo->Se != s.Se || cinfo->Ah != s.Ah ||
             cinfo->Al != s.Al)
             return false;
@@ -293,7 +293,7 @@ private:
     }
 
     // Work for the biggest scans first, so that the small ones fill in.
-    static size_t weight(const CoefFrame& f, const ScanSpec& s) {
+    static size_t weight(const CoefFrame& f, const ScanParams& s) {
         size_t blocks = 0;
         for (int i = 0; i < s.ncomps; ++i) {
             const CoefComponent& c = f.comps[static_cast<size_t>(s.comp[i])];
@@ -332,7 +332,7 @@ private:
                 });
             // The library's own table builder, here on the calling thread
             // where its errors can be taken.
-            tables_.assign(n, std::array<HuffSpec, HUFF_TABLES>());
+            tables_.assign(n, std::array<HuffTable, HUFF_TABLES>());
             used_.assign(n, std::array<bool, HUFF_TABLES>());
             for (size_t k = 0; k < n; ++k) {
                 if (!uses_tables(scans_[k])) continue;
@@ -343,7 +343,7 @@ private:
                     used_[k][static_cast<size_t>(t)] = true;
                     JHUFF_TBL tbl;
                     jpeg_gen_optimal_table(cinfo, &tbl, freq_[k][static_cast<size_t>(t)].data());
-                    HuffSpec& h = tables_[k][static_cast<size_t>(t)];
+                    HuffTable& h = tables_[k][static_cast<size_t>(t)];
                     std::memcpy(h.bits, tbl.bits, sizeof h.bits);
                     std::memcpy(h.huffval, tbl.huffval, sizeof h.huffval);
                 }
@@ -355,7 +355,7 @@ private:
                 for (size_t p = 0; p < pieces_; ++p) work.push_back(k * pieces_ + p);
             on_workers(work, [&](size_t w) {
                 const size_t k = w / pieces_, p = w % pieces_;
-                const HuffSpec* use[HUFF_TABLES] = {nullptr, nullptr, nullptr, nullptr};
+                const HuffTable* use[HUFF_TABLES] = {nullptr, nullptr, nullptr, nullptr};
                 for (int t = 0; t < HUFF_TABLES; ++t)
                     if (used_[k][static_cast<size_t>(t)]) use[t] = &tables_[k][static_cast<size_t>(t)];
                 const int r0 = static_cast<int>(p) * step_;
@@ -381,7 +381,7 @@ private:
             if (!used_[scan_][static_cast<size_t>(t)]) continue;
             JHUFF_TBL*& slot = dc ? cinfo->dc_huff_tbl_ptrs[t] : cinfo->ac_huff_tbl_ptrs[t];
             if (!slot) slot = jpeg_alloc_huff_table(reinterpret_cast<j_common_ptr>(cinfo));
-            const HuffSpec& h = tables_[scan_][static_cast<size_t>(t)];
+            const HuffTable& h = tables_[scan_][static_cast<size_t>(t)];
             std::memcpy(slot->bits, h.bits, sizeof h.bits);
             std::memcpy(slot->huffval, h.huffval, sizeof h.huffval);
             slot->sent_table = FALSE;
@@ -411,8 +411,8 @@ private:
     int threads_;
     ErrorManager& jerr_;
     CoefFrame frame_;
-    std::vector<ScanSpec> scans_;
-    std::vector<std::array<HuffSpec, HUFF_TABLES>> tables_;
+    std::vector<ScanParams> scans_;
+    std::vector<std::array<HuffTable, HUFF_TABLES>> tables_;
     std::vector<std::array<bool, HUFF_TABLES>> used_;
     std::vector<std::vector<uint8_t>> bytes_;
     std::vector<size_t> order_;  // the scans, biggest first

@@ -36,7 +36,7 @@ struct Codes {
 };
 
 // Canonical codes from the table's code lengths, as the decoder derives them.
-void derive(const HuffSpec& h, Codes& c) {
+void derive(const HuffTable& h, Codes& c) {
     for (int i = 0; i < 256; ++i) c.code[i] = 0, c.size[i] = 0;
     uint32_t code = 0;
     int p = 0;
@@ -115,7 +115,7 @@ private:
 template <class Out>
 class ScanWalk {
 public:
-    ScanWalk(const CoefFrame& f, const ScanSpec& s, Out& o, ScanState& st)
+    ScanWalk(const CoefFrame& f, const ScanParams& s, Out& o, ScanState& st)
         : f_(f), s_(s), o_(o), eobrun_(st.eobrun), be_(st.be), last_dc_(st.last_dc), corr_(st.corr) {
         ac_tbl_ = f.comps[static_cast<size_t>(s.comp[0])].ac_tbl;
     }
@@ -264,7 +264,7 @@ private:
     }
 
     const CoefFrame& f_;
-    const ScanSpec& s_;
+    const ScanParams& s_;
     Out& o_;
     int ac_tbl_;
     unsigned& eobrun_;
@@ -275,10 +275,10 @@ private:
 
 }  // namespace
 
-bool uses_dc_tables(const ScanSpec& s) { return s.Ss == 0; }
-bool uses_tables(const ScanSpec& s) { return s.Ss != 0 || s.Ah == 0; }
+bool uses_dc_tables(const ScanParams& s) { return s.Ss == 0; }
+bool uses_tables(const ScanParams& s) { return s.Ss != 0 || s.Ah == 0; }
 
-void count_rows(const CoefFrame& f, const ScanSpec& s, ScanState& st, int r0, int r1, bool last,
+void count_rows(const CoefFrame& f, const ScanParams& s, ScanState& st, int r0, int r1, bool last,
                 long freq[HUFF_TABLES][HUFF_SYMBOLS]) {
     Counter c{freq};
     ScanWalk<Counter> w(f, s, c, st);
@@ -286,7 +286,7 @@ void count_rows(const CoefFrame& f, const ScanSpec& s, ScanState& st, int r0, in
     if (last) w.finish();
 }
 
-void code_rows(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tables[HUFF_TABLES], ScanState st,
+void code_rows(const CoefFrame& f, const ScanParams& s, const HuffTable* const tables[HUFF_TABLES], ScanState st,
                int r0, int r1, bool last, ScanBits& out) {
     Codes codes[HUFF_TABLES];
     const Codes* use[HUFF_TABLES] = {nullptr, nullptr, nullptr, nullptr};

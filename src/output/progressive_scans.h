@@ -24,7 +24,7 @@ struct CoefFrame {
     int mcus_across = 0, mcus_down = 0;  // of a scan of several components
 };
 
-struct ScanSpec {
+struct ScanParams {
     int ncomps = 0;
     int comp[4] = {0, 0, 0, 0};
     int Ss = 0, Se = 0, Ah = 0, Al = 0;
@@ -34,15 +34,15 @@ constexpr int HUFF_TABLES = 4;
 constexpr int HUFF_SYMBOLS = 257;  // the last is the reserved all-ones code
 
 // A Huffman table as a DHT marker states it.
-struct HuffSpec {
+struct HuffTable {
     uint8_t bits[17] = {};
     uint8_t huffval[256] = {};
 };
 
 // The scan's Huffman tables are DC tables (false: AC); a DC refinement
 // scan uses none.
-bool uses_dc_tables(const ScanSpec& s);
-bool uses_tables(const ScanSpec& s);
+bool uses_dc_tables(const ScanParams& s);
+bool uses_tables(const ScanParams& s);
 
 // Correction bits that may wait for the end of a band run.
 constexpr int MAX_CORR_BITS = 1000;
@@ -63,7 +63,7 @@ inline int mcu_rows(const CoefFrame& f) { return f.mcus_down; }
 // Adds the symbols of MCU rows [r0, r1) to freq, per table number, and
 // with last the closing run's; st goes from the state before r0 to the
 // state after.
-void count_rows(const CoefFrame& f, const ScanSpec& s, ScanState& st, int r0, int r1, bool last,
+void count_rows(const CoefFrame& f, const ScanParams& s, ScanState& st, int r0, int r1, bool last,
                 long freq[HUFF_TABLES][HUFF_SYMBOLS]);
 
 // The coded bits of a piece of a scan, not yet stuffed.
@@ -76,7 +76,7 @@ struct ScanBits {
 // The bits of MCU rows [r0, r1) from the state st that the count noted
 // before r0 (and with last, the closing run); tables[t] is the table of
 // number t, where the scan uses it.
-void code_rows(const CoefFrame& f, const ScanSpec& s, const HuffSpec* const tables[HUFF_TABLES], ScanState st,
+void code_rows(const CoefFrame& f, const ScanParams& s, const HuffTable* const tables[HUFF_TABLES], ScanState st,
                int r0, int r1, bool last, ScanBits& out);
 
 // The pieces of one scan in order, as its entropy-coded bytes: an 0xFF
