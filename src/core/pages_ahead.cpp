@@ -4,7 +4,6 @@
 #include "core/pages_ahead.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,27 +16,12 @@
 
 namespace qv {
 
-namespace {
-
-constexpr size_t STACK = size_t{64} << 10;
-
-}  // namespace
-
-void* PagesAhead::thread_main(void* self) {
-    static_cast<PagesAhead*>(self)->run();
-    return nullptr;
-}
-
 bool PagesAhead::start() {
     if (running_) return true;
     ending_ = false;
     // It only asks the kernel: a small stack, so that a process under a
     // limit on its address space does not spend it here.
-    pthread_attr_t attr;
-    const bool attr_ok = pthread_attr_init(&attr) == 0;
-    if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
-    running_ = pthread_create(&worker_, attr_ok ? &attr : nullptr, thread_main, this) == 0;
-    if (attr_ok) pthread_attr_destroy(&attr);
+    running_ = worker_.start([this] { run(); });
     return running_;
 }
 
@@ -48,7 +32,7 @@ void PagesAhead::stop() {
         ending_ = true;
     }
     cv_.notify_one();
-    pthread_join(worker_, nullptr);
+    worker_.join();
     running_ = false;
 }
 

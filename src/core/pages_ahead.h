@@ -4,11 +4,11 @@
 // and a page that is present already stays as it is.
 #pragma once
 
-#include <pthread.h>
-
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+
+#include "core/parallel.h"
 
 namespace qv {
 
@@ -53,7 +53,6 @@ private:
 
     void ask(int slot, void* base, size_t used, size_t cap);
     void run();
-    static void* thread_main(void* self);
 
     Mark marks_[SLOTS];
     std::mutex mu_;
@@ -62,7 +61,7 @@ private:
     int head_ = 0, count_ = 0;
     bool ending_ = false;
     bool running_ = false;
-    pthread_t worker_{};
+    HelperThread worker_{size_t{64} << 10};  // it only asks the kernel
 };
 
 }  // namespace qv

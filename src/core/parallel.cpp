@@ -20,8 +20,17 @@ namespace qv {
 
 namespace {
 
-constexpr size_t STACK = size_t{512} << 10;
 constexpr int MAX_POOL = 1024;
+
+// A thread with a stack of the given bytes; false when none can be had.
+bool start_thread(pthread_t& th, void* (*main)(void*), void* arg, size_t stack) {
+    pthread_attr_t attr;
+    const bool attr_ok = pthread_attr_init(&attr) == 0;
+    if (attr_ok) pthread_attr_setstacksize(&attr, stack);
+    const bool ok = pthread_create(&th, attr_ok ? &attr : nullptr, main, arg) == 0;
+    if (attr_ok) pthread_attr_destroy(&attr);
+    return ok;
+}
 
 struct Task {
     const std::function<void(int64_t, int64_t, int)>* f;
@@ -76,19 +85,15 @@ private:
     void grow(int want) {
         if (want > MAX_POOL) want = MAX_POOL;
         if (static_cast<int>(threads_.size()) >= want || failed_) return;
-        pthread_attr_t attr;
-        const bool attr_ok = pthread_attr_init(&attr) == 0;
-        if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
         while (static_cast<int>(threads_.size()) < want) {
             pthread_t th;
-            if (pthread_create(&th, attr_ok ? &attr : nullptr, thread_main, this) != 0) {
+            if (!start_thread(th, thread_main, this, HelperThread::STACK)) {
                 failed_ = true;  // a limit on threads: not asked again
                 break;
             }
             pthread_detach(th);
             threads_.push_back(th);
         }
-        if (attr_ok) pthread_attr_destroy(&attr);
     }
 
     static void* thread_main(void* arg) {
@@ -128,13 +133,7 @@ private:
 bool HelperThread::start(std::function<void()> f) {
     join();
     f_ = std::move(f);
-    pthread_attr_t attr;
-    const bool attr_ok = pthread_attr_init(&attr) == 0;
-    if (attr_ok) pthread_attr_setstacksize(&attr, STACK);
-    pthread_t th;
-    running_ = pthread_create(&th, attr_ok ? &attr : nullptr, main, this) == 0;
-    if (attr_ok) pthread_attr_destroy(&attr);
-    if (running_) thread_ = th;
+    running_ = start_thread(thread_, main, this, stack_);
     return running_;
 }
 

@@ -6,6 +6,7 @@
 
 #include <pthread.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -16,11 +17,13 @@ namespace qv {
 // exception of a part is rethrown on the calling thread.
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t begin, int64_t end, int part)>& f);
 
-// A thread of its own for a helper that runs beside the caller, with the
-// same small stack as the parts; joined when it goes.
+// A thread of its own for a helper that runs beside the caller, by
+// default with the same small stack as the parts; joined when it goes.
 class HelperThread {
 public:
-    HelperThread() = default;
+    static constexpr size_t STACK = size_t{512} << 10;
+
+    explicit HelperThread(size_t stack = STACK) : stack_(stack) {}
     HelperThread(const HelperThread&) = delete;
     HelperThread& operator=(const HelperThread&) = delete;
     ~HelperThread() { join(); }
@@ -30,6 +33,7 @@ public:
 
 private:
     static void* main(void* self);
+    size_t stack_;
     std::function<void()> f_;
     pthread_t thread_{};
     bool running_ = false;

@@ -53,14 +53,13 @@ void configure(j_compress_ptr cinfo, int width, int height, int quality) {
 
 namespace {
 
-// Takes the place of libjpeg's entropy coder once the compression has
-// started.  During the first pass (the one that runs as rows arrive) it
-// notes where each block row of the library's coefficient buffer lies,
-// and counters on threads of their own count every scan's symbols a row
-// of MCUs behind; when that pass ends, the scans are coded in pieces on
-// the workers.  The library still walks its passes, and each one only
-// hands over what is ready: the scan's tables when it asks for
-// statistics, the scan's bytes when it asks for output.
+// Takes the place of the picture's own object's entropy coder once the
+// compression has started.  The bands note where each block row of theirs
+// lies, and counters on threads of their own count every scan's symbols
+// through the rows of MCUs made so far; when the first pass ends, the
+// scans are coded in pieces on the workers.  The library still walks its
+// passes, and each one only hands over what is ready: the scan's tables
+// when it asks for statistics, the scan's bytes when it asks for output.
 class ParallelScans {
 public:
     ParallelScans(int threads, ErrorManager& jerr) : threads_(threads), jerr_(jerr) {
@@ -113,6 +112,7 @@ public:
             for (auto& t : c) t.fill(0);
         start_.assign(n * pieces_, ScanState());
         now_.assign(n, ScanState());
+        made_.assign(static_cast<size_t>(rows_), 0);
         order_.resize(n);
         for (size_t k = 0; k < n; ++k) order_[k] = k;
         std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
@@ -138,13 +138,9 @@ private:
         p.gather_ = gather != 0;
     }
 
-    // Called in the first pass only: the later passes find nothing to do.
-    static boolean encode_mcu(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
-        ParallelScans& p = of(cinfo);
-        p.note_own_rows(cinfo, MCU_data);
-        ++p.mcu_;
-        return TRUE;
-    }
+    // Never handed a block: the rows go to the bands, and the later
+    // passes walk nothing.
+    static boolean encode_mcu(j_compress_ptr, JBLOCKROW*) { return TRUE; }
 
     static void finish_pass(j_compress_ptr cinfo) {
         ParallelScans& p = of(cinfo);
@@ -196,7 +192,6 @@ public:
     // rows made without a gap.
     void rows_made(int from, int to) {
         std::lock_guard<std::mutex> lock(m_);
-        if (made_.empty()) made_.assign(static_cast<size_t>(rows_), 0);
         for (int r = from; r < to && r < rows_; ++r) made_[static_cast<size_t>(r)] = 1;
         int n = ready_;
         while (n < rows_ && made_[static_cast<size_t>(n)]) ++n;
@@ -207,35 +202,24 @@ public:
     }
 
     int mcu_rows_total() const { return rows_; }
-    int mcu_height(j_compress_ptr cinfo) const { return cinfo->max_v_samp_factor * DCTSIZE; }
 
 private:
-    void note_own_rows(j_compress_ptr cinfo, JBLOCKROW* MCU_data) {
-        note_rows(cinfo, MCU_data, mcu_, 0);
-        const JDIMENSION across = cinfo->MCUs_per_row;
-        if (mcu_ % across == 0 && !counters_.empty()) {
-            const int my = static_cast<int>(mcu_ / across);
-            rows_made(my, my + 1);
-        }
-    }
+    long (*counts(size_t k))[HUFF_SYMBOLS] { return reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq_[k].data()); }
 
     // Counts rows [a, b) of scan k on from its state, noting the state
     // where a piece begins.
     void count_span(size_t k, int a, int b) {
         if (!uses_tables(scans_[k])) return;
-        long(*f)[HUFF_SYMBOLS] = reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq_[k].data());
         for (int r = a; r < b;) {
             if (r % step_ == 0) start_[k * pieces_ + static_cast<size_t>(r / step_)] = now_[k];
             const int e = std::min(b, (r / step_ + 1) * step_);
-            count_rows(frame_, scans_[k], now_[k], r, e, false, f);
+            count_rows(frame_, scans_[k], now_[k], r, e, false, counts(k));
             r = e;
         }
     }
 
     void close_count(size_t k) {
-        if (uses_tables(scans_[k]))
-            count_rows(frame_, scans_[k], now_[k], rows_, rows_, true,
-                       reinterpret_cast<long(*)[HUFF_SYMBOLS]>(freq_[k].data()));
+        if (uses_tables(scans_[k])) count_rows(frame_, scans_[k], now_[k], rows_, rows_, true, counts(k));
     }
 
     // Up to four counters, the scans dealt out by size; none when no
@@ -287,10 +271,7 @@ private:
         counters_.clear();
     }
 
-    void stop_counters() {
-        join_counters(true);
-        counted_ = false;
-    }
+    void stop_counters() { join_counters(true); }
 
     // Work for the biggest scans first, so that the small ones fill in.
     static size_t weight(const CoefFrame& f, const ScanParams& s) {
@@ -319,13 +300,11 @@ private:
             for (const JCOEF* r : c.rows)
                 if (!r) ERREXIT(cinfo, JERR_BAD_SCAN_SCRIPT);
         const size_t n = scans_.size();
-        if (!counters_.empty()) {
-            join_counters(false);
-            counted_ = true;
-        }
+        const bool counted = !counters_.empty();
+        join_counters(false);
         bool out_of_memory = false;
         try {
-            if (!counted_)
+            if (!counted)
                 on_workers(order_, [&](size_t k) {
                     count_span(k, 0, rows_);
                     close_count(k);
@@ -428,9 +407,7 @@ private:
     int ready_ = 0;            // rows of MCUs made without a gap
     std::vector<char> made_;  // each row of MCUs made
     bool quit_ = false;
-    bool counted_ = false;
     size_t scan_ = 0;
-    size_t mcu_ = 0;
     bool gather_ = true;  // the first pass gathers the first scan's statistics
     bool coded_ = false;
 };
@@ -446,7 +423,7 @@ class Bands {
 public:
     Bands(ParallelScans& scans, j_compress_ptr main, int quality, int workers)
         : scans_(scans), width_(static_cast<int>(main->image_width)), height_(static_cast<int>(main->image_height)),
-          quality_(quality), unit_(scans.mcu_height(main)) {
+          quality_(quality), unit_(main->max_v_samp_factor * DCTSIZE) {
         const int rows = scans.mcu_rows_total();
         per_band_ = std::max(1, (rows + 31) / 32) * unit_;
         // Without a worker, each band is made as it fills.
@@ -544,6 +521,12 @@ private:
         std::longjmp(band_of(cinfo).jump, 1);
     }
 
+    // What a band's object writes is thrown away.
+    static void rewind_discard(j_compress_ptr c) {
+        c->dest->next_output_byte = band_of(reinterpret_cast<j_common_ptr>(c)).discard;
+        c->dest->free_in_buffer = sizeof(Band::discard);
+    }
+
     void hand_on() {
         Band* b = open_;
         open_ = nullptr;
@@ -595,13 +578,9 @@ private:
         }
         jpeg_create_compress(&b.cinfo);  // keeps client_data
         b.created = true;
-        b.dest.init_destination = [](j_compress_ptr c) {
-            c->dest->next_output_byte = band_of(reinterpret_cast<j_common_ptr>(c)).discard;
-            c->dest->free_in_buffer = sizeof(Band::discard);
-        };
+        b.dest.init_destination = rewind_discard;
         b.dest.empty_output_buffer = [](j_compress_ptr c) -> boolean {
-            c->dest->next_output_byte = band_of(reinterpret_cast<j_common_ptr>(c)).discard;
-            c->dest->free_in_buffer = sizeof(Band::discard);
+            rewind_discard(c);
             return TRUE;
         };
         b.dest.term_destination = [](j_compress_ptr) {};
