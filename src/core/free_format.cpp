@@ -2,6 +2,7 @@
 // scanned character by character from the source, so a value or a line of
 // any length is read without a buffer of its size.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -407,6 +408,10 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into)
     std::swap(part, into);
     part.lines.clear();
     part.values.clear();
+    // Room for lines of 16 bytes with three values each, so that a part
+    // rarely grows while it fills.
+    part.lines.reserve((to - from) / 16 + 16);
+    part.values.reserve((to - from) / 16 * 3 + 16);
     const unsigned char* d = reinterpret_cast<const unsigned char*>(data);
     size_t at = from;
     while (at < to) {
@@ -477,8 +482,11 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into)
 
 void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts) {
     const size_t bytes = to - from;
-    // Parts of at least 64 KB, each beginning at a line start.
-    int n = threads < 1 ? 1 : threads;
+    // Pieces of at least 64 KB, each beginning at a line start, four to a
+    // thread and taken as threads come free: a thread that the others'
+    // work keeps off its processor holds up no more than its piece.
+    const int nthreads = threads < 1 ? 1 : threads;
+    int n = nthreads == 1 ? 1 : 4 * nthreads;
     if (bytes / 65536 < static_cast<size_t>(n)) n = static_cast<int>(bytes / 65536) + 1;
     std::vector<size_t> cut(static_cast<size_t>(n) + 1);
     cut[0] = from;
@@ -489,8 +497,10 @@ void prepare_lines(const char* data, size_t from, size_t to, int threads, std::v
         cut[static_cast<size_t>(p)] = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) + 1 : to;
     }
     parts.resize(static_cast<size_t>(n));
-    parallel_for(n, n, [&](int64_t lo, int64_t hi, int) {
-        for (int64_t p = lo; p < hi; ++p)
+    std::atomic<int> next{0};
+    const int workers = std::min(nthreads, n);
+    parallel_for(workers, workers, [&](int64_t, int64_t, int) {
+        for (int p; (p = next.fetch_add(1)) < n;)
             prepare_range(data, cut[static_cast<size_t>(p)], cut[static_cast<size_t>(p) + 1], parts[static_cast<size_t>(p)]);
     });
 }

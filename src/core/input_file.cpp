@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "core/parallel.h"
+
 namespace qv {
 
 bool InputFile::open_path(const std::string& path) {
@@ -136,6 +138,57 @@ size_t InputFile::read_block(char* into, size_t n, bool& eof) {
     return got;
 }
 
+// A block of a regular file, read on several threads at its place in the
+// file, then the offset moved past it: what one read after another gives,
+// in a fraction of the time, since copying the data is what reading costs.
+// A piece that comes short (the file shrank) ends the block there; at the
+// end of what the file held, the plain reads go on and meet its end.
+size_t InputFile::read_block_at(char* into, size_t n, bool& eof) {
+    struct stat sb;
+    const off_t at = kind_ == Kind::fd ? ::lseek(fd_, 0, SEEK_CUR) : -1;
+    if (at < 0 || fstat(fd_, &sb) != 0 || !S_ISREG(sb.st_mode) || sb.st_size <= at) return read_block(into, n, eof);
+    const size_t have = std::min(n, static_cast<size_t>(sb.st_size - at));
+    constexpr size_t PIECE = size_t{256} << 10;
+    const int pieces = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), (have + PIECE - 1) / PIECE));
+    std::vector<size_t> got;
+    try {
+        got.assign(static_cast<size_t>(pieces), 0);
+        parallel_for(pieces, pieces, [&](int64_t lo, int64_t hi, int) {
+            for (int64_t p = lo; p < hi; ++p) {
+                const size_t from = have * static_cast<size_t>(p) / static_cast<size_t>(pieces);
+                const size_t to = have * static_cast<size_t>(p + 1) / static_cast<size_t>(pieces);
+                size_t k = from;
+                while (k < to) {
+                    const ssize_t r = ::pread(fd_, into + k, to - k, at + static_cast<off_t>(k));
+                    if (r > 0) k += static_cast<size_t>(r);
+                    else if (r < 0 && errno == EINTR) continue;
+                    else break;
+                }
+                got[static_cast<size_t>(p)] = k - from;
+            }
+        });
+    } catch (...) {
+        return read_block(into, n, eof);  // the offset has not moved
+    }
+    size_t len = 0;
+    for (int p = 0; p < pieces; ++p) {
+        const size_t from = have * static_cast<size_t>(p) / static_cast<size_t>(pieces);
+        const size_t to = have * static_cast<size_t>(p + 1) / static_cast<size_t>(pieces);
+        len = from + got[static_cast<size_t>(p)];
+        if (len < to) break;
+    }
+    if (::lseek(fd_, at + static_cast<off_t>(len), SEEK_SET) < 0) {
+        eof = true;
+        return len;
+    }
+    if (len < have) {
+        eof = true;
+        return len;
+    }
+    if (len < n) len += read_block(into + len, n - len, eof);
+    return len;
+}
+
 // Reading ahead, the first blocks are small and each is twice the one
 // before: the first lines are read and converted at once, and each block
 // is ready before the records of the one before are through.
@@ -159,9 +212,8 @@ void InputFile::start_ahead() {
     auto job = [this, line_start, want] {
         Ahead& a = ahead_;
         a.eof = false;
-        a.prep.clear();
         a.prep_from = a.prep_to = 0;
-        a.len = read_block(a.buf, want, a.eof);
+        a.len = read_block_at(a.buf, want, a.eof);
         size_t from = 0;
         if (!line_start) {
             const void* nl = std::memchr(a.buf, '\n', a.len);
@@ -198,8 +250,9 @@ bool InputFile::fill() {
     // The data about to be dropped ends a line or not: the next block
     // begins with one or in the middle of one.
     at_line_start_ = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
+    // The parts keep their storage from block to block; what they hold
+    // counts only within [prep_from_, prep_to_).
     prep_from_ = prep_to_ = 0;
-    prep_.clear();
     bool eof = false;
     if (ahead_.running) {
         settle();

@@ -116,6 +116,7 @@ private:
     // Reading begins at the first line of data[0..n).
     void start(const char* data, size_t n, const std::string& name);
     size_t read_block(char* into, size_t n, bool& eof);
+    size_t read_block_at(char* into, size_t n, bool& eof);
     size_t block_size();
     void start_ahead();
     const PreparedLine* prepared_here(const float*& values);

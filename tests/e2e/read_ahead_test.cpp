@@ -5,7 +5,9 @@
 // block's end, and through a compressed inclusion.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -47,6 +49,22 @@ Result draw(const std::string& scene, const char* threads, std::map<std::string,
     return run_qvdraw(r);
 }
 
+// Standard input as a pipe that another process fills from the scene file.
+void stdin_through_pipe() {
+    int p[2];
+    if (pipe(p) != 0) _exit(126);
+    if (fork() == 0) {
+        close(p[0]);
+        char buf[65536];
+        for (ssize_t k; (k = read(0, buf, sizeof buf)) > 0;)
+            if (write(p[1], buf, static_cast<size_t>(k)) != k) break;
+        _exit(0);
+    }
+    close(p[1]);
+    dup2(p[0], 0);
+    close(p[0]);
+}
+
 void expect_same(const Result& one, const Result& many) {
     EXPECT_EQ(many.status, one.status);
     EXPECT_EQ(many.err, one.err);
@@ -64,6 +82,26 @@ TEST(ReadAhead, ScenesOfSeveralBlocksReadAlike) {
     ASSERT_EQ(one.status, 0) << last_line(one);
     expect_same(one, draw(scene, "4"));
     expect_same(one, draw(scene, "15"));
+}
+
+TEST(ReadAhead, StandardInputFromAPipeOrFromPartWayIntoAFile) {
+    // The scene is read from where standard input stands, as one read
+    // after another would; a pipe is read as it comes.
+    Header h;
+    const std::string scene = h.str() + body(210000);
+    const Result one = draw(scene, "1");
+    ASSERT_EQ(one.status, 0) << last_line(one);
+
+    qvtest::Run piped{scene, {"-threads", "8"}};
+    piped.in_child = stdin_through_pipe;
+    expect_same(one, run_qvdraw(piped));
+
+    const std::string skipped(size_t{5} << 20, 'x');  // no scene at all
+    qvtest::Run part_way{skipped + scene, {"-threads", "8"}};
+    part_way.in_child = [n = skipped.size()] {
+        if (lseek(0, static_cast<off_t>(n), SEEK_SET) < 0) _exit(126);
+    };
+    expect_same(one, run_qvdraw(part_way));
 }
 
 TEST(ReadAhead, AFaultDeepInTheSceneNamesItsLine) {
