@@ -6,6 +6,7 @@
 #include "prepare/list_layout.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/parallel.h"
@@ -64,7 +65,9 @@ int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, i
 
     // The objects in fill order, decreasing key, with their tiles; the first
     // of them to fail a check ends the fill there.
-    std::vector<TileSpan> order(static_cast<size_t>(nobj) + 1);
+    // Left unset: the pass below writes every entry the fill reads, on the
+    // threads that then touch its pages first.
+    std::unique_ptr<TileSpan[]> order(new TileSpan[static_cast<size_t>(nobj) + 1]);
     FirstFault first = over_objects(threads, nobj, [&](int m) -> const char* {
         const int ind = zindex[nobj - m + 1];
         const char* bad = ind < 1 ? g.index_low : ind > nobj ? g.index_high : nullptr;
@@ -79,10 +82,25 @@ int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, i
 
     // Fill in decreasing key order, so every list comes out sorted.  A
     // list that would outgrow its count never writes past it.
+    // The bands hold about the same number of entries: the objects gather
+    // in the middle rows of a picture.
     const int bands = std::max(1, std::min(threads, g.nrow));
+    std::vector<int> first_row(static_cast<size_t>(bands) + 1, g.nrow + 1);
+    first_row[0] = 1;
+    {
+        int64_t upto = 0;
+        int b = 1;
+        for (int j = 1; j <= g.nrow && b < bands; ++j) {
+            for (int i = 1; i <= g.ncol; ++i) upto += g.count[index(i, j)];
+            while (b < bands && upto * bands >= total * b) first_row[static_cast<size_t>(b++)] = j + 1;
+        }
+        for (; b < bands; ++b) first_row[static_cast<size_t>(b)] = g.nrow + 1;
+    }
     std::vector<FirstFault> overflows(static_cast<size_t>(bands));
-    parallel_for(bands, g.nrow, [&](int64_t jlo, int64_t jhi, int part) {
-        const int r0 = static_cast<int>(jlo) + 1, r1 = static_cast<int>(jhi);  // rows r0..r1
+    parallel_for(bands, bands, [&](int64_t, int64_t, int part) {
+        // rows r0..r1
+        const int r0 = first_row[static_cast<size_t>(part)], r1 = first_row[static_cast<size_t>(part) + 1] - 1;
+        if (r0 > r1) return;
         for (int64_t m = 1; m <= last; ++m) {
             const TileSpan tr = order[static_cast<size_t>(m)];
             if (tr.ilo == 0 || tr.jhi < r0 || tr.jlo > r1) continue;
