@@ -19,8 +19,19 @@ namespace qv {
 
 namespace {
 
+// The key as an unsigned number of the same order; -0 and +0, equal keys,
+// become the same number.  Without NaN keys the sort compares these: the
+// same answers as the floats, and quicker on the sift's one long chain of
+// dependent steps.
+uint32_t ordered(float f) {
+    if (f == 0) f = 0;
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
+}
+
 struct Entry {
-    float key;
+    uint32_t key;
     int32_t index;
 };
 
@@ -65,15 +76,6 @@ void heap_sort(Entry* h, int n) {
     }
 }
 
-// The key as an unsigned number of the same order; -0 and +0, equal keys,
-// become the same number.
-uint32_t ordered(float f) {
-    if (f == 0) f = 0;
-    uint32_t u;
-    std::memcpy(&u, &f, sizeof u);
-    return (u & 0x80000000u) ? ~u : (u | 0x80000000u);
-}
-
 struct Item {
     uint32_t key;
     int32_t index;
@@ -96,27 +98,41 @@ void hsiftd(int n, const float* key, int32_t* index, int l, int ir) {
     index[i] = t;
 }
 
+namespace {
+
+// The sort on a work array of (key, index) pairs; false when there is no
+// room for one.
+bool sort_pairs(int n, const float* key, int32_t* index) {
+    std::unique_ptr<Entry[]> h(new (std::nothrow) Entry[static_cast<size_t>(n) + 1]);
+    if (!h) return false;
+    for (int i = 1; i <= n; ++i) h[static_cast<size_t>(i)] = Entry{ordered(key[i]), i};
+    heap_sort(h.get(), n);
+    for (int i = 1; i <= n; ++i) index[i] = h[static_cast<size_t>(i)].index;
+    return true;
+}
+
+}  // namespace
+
 void hsortd(int n, const float* key, int32_t* index) {
     for (int i = 1; i <= n; ++i) index[i] = i;
     if (n <= 1) return;
-    // One work array for the sort; without it, the same steps on the index.
-    std::unique_ptr<Entry[]> h(new (std::nothrow) Entry[static_cast<size_t>(n) + 1]);
-    if (!h) {
-        int l = n / 2 + 1;
-        int ir = n;
-        while (l > 1) hsiftd(n, key, index, --l, ir);
-        while (ir > 1) {
-            const int32_t t = index[1];
-            index[1] = index[ir];
-            index[ir] = t;
-            --ir;
-            hsiftd(n, key, index, l, ir);
-        }
-        return;
+    // A NaN key is greater than nothing and less than nothing: the path of
+    // larger children then need not descend in order, and only the
+    // textbook sift, on the index itself, gives its order.
+    bool nan = false;
+    for (int i = 1; i <= n; ++i) nan |= key[i] != key[i];
+    if (!nan && sort_pairs(n, key, index)) return;
+    // The same steps on the index.
+    int l = n / 2 + 1;
+    int ir = n;
+    while (l > 1) hsiftd(n, key, index, --l, ir);
+    while (ir > 1) {
+        const int32_t t = index[1];
+        index[1] = index[ir];
+        index[ir] = t;
+        --ir;
+        hsiftd(n, key, index, l, ir);
     }
-    for (int i = 1; i <= n; ++i) h[static_cast<size_t>(i)] = Entry{key[i], i};
-    heap_sort(h.get(), n);
-    for (int i = 1; i <= n; ++i) index[i] = h[static_cast<size_t>(i)].index;
 }
 
 void stable_sort_by_key(int n, const float* key, int32_t* index, int nthreads) {

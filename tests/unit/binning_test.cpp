@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include <random>
 
@@ -53,14 +54,24 @@ TEST(HeapSort, OrdersKeysAndKeepsItsOwnOrderOfTies) {
     EXPECT_EQ(one[1], 1);
     qv::hsortd(0, key, one);
 
-    // Many ties or few, odd and even lengths: the result equals the sift
-    // steps run on the index itself.
-    for (int case_ = 0; case_ < 6; ++case_) {
+    // Many ties or few, odd and even lengths, negative keys with both zeros
+    // and the infinities, and keys with a NaN among them: the result equals
+    // the textbook sift steps run on the index itself.
+    const float inf = std::numeric_limits<float>::infinity();
+    for (int case_ = 0; case_ < 9; ++case_) {
         std::mt19937 rng(7 + case_);
         std::uniform_int_distribution<int> pick(0, case_ % 2 ? 20 : 100000);
         const int n = 4999 + case_ * 1001;
         std::vector<float> k(n + 1);
         for (auto& v : k) v = static_cast<float>(pick(rng));
+        if (case_ >= 6) {
+            const float odd[] = {-0.0f, 0.0f, -inf, inf, -1e-40f, 1e-40f, -3.5f};
+            for (size_t i = 1; i < k.size(); ++i) {
+                k[i] = (k[i] - 10) / 4;
+                if (i % 5 == 0) k[i] = odd[i / 5 % 7];
+            }
+        }
+        if (case_ == 8) k[static_cast<size_t>(n / 3)] = std::numeric_limits<float>::quiet_NaN();
         std::vector<int32_t> idx(n + 1), ref(n + 1);
         qv::hsortd(n, k.data(), idx.data());
         for (int i = 1; i <= n; ++i) ref[static_cast<size_t>(i)] = i;
@@ -71,6 +82,7 @@ TEST(HeapSort, OrdersKeysAndKeepsItsOwnOrderOfTies) {
             qv::hsiftd(n, k.data(), ref.data(), l, --ir);
         }
         EXPECT_EQ(idx, ref) << n;
+        if (case_ == 8) continue;  // no order with a NaN
         for (int i = 2; i <= n; ++i)
             ASSERT_LE(k[static_cast<size_t>(idx[static_cast<size_t>(i - 1)])], k[static_cast<size_t>(idx[static_cast<size_t>(i)])]);
     }
