@@ -6,10 +6,6 @@
 #include <cstdint>
 #include <system_error>
 #include <thread>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-static double sms(){return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count()*1e3;}
 
 #include "core/worker_pool.h"
 #include "prepare/binning.h"
@@ -100,11 +96,8 @@ void binning(SceneState& st) {
     try {
         ahead = std::thread([&st, &order, &early] {
             try {
-                double A0 = sms();
                 presort_shadow(st, order);
-                double A1 = sms();
                 lay_out_shadow_early(st, order, early);
-                if (getenv("QV_T")) fprintf(stderr, "A presort %.1f layout %.1f\n", A1 - A0, sms() - A1);
             } catch (...) {
                 order.ok = false;  // the shadow pass then sorts for itself
             }
@@ -116,16 +109,13 @@ void binning(SceneState& st) {
         shadow_binning(st, nullptr);
         return;
     }
-    double S0 = sms();
     try {
         tile_binning(st);
     } catch (...) {
         ahead.join();
         throw;
     }
-    double S1 = sms();
     ahead.join();
-    if (getenv("QV_T")) fprintf(stderr, "S tile %.1f join-wait %.1f\n", S1 - S0, sms() - S1);
     if (early.done) {
         st.err.put(early.said.text);
         if (early.fault) std::rethrow_exception(early.fault);
