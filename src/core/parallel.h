@@ -6,9 +6,12 @@
 
 #include <pthread.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 
 namespace qv {
 
@@ -16,6 +19,42 @@ namespace qv {
 // them, on up to that many threads; returns when all are done.  An
 // exception of a part is rethrown on the calling thread.
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t begin, int64_t end, int part)>& f);
+
+// How much of a result made front to back is ready: one thread raises it,
+// others wait for it to pass a mark.  A maker that fails gives up, and the
+// waiters are let go.
+class Watermark {
+public:
+    int64_t ready() const { return ready_.load(std::memory_order_acquire); }
+    void raise(int64_t to) {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            ready_.store(to, std::memory_order_release);
+        }
+        cv_.notify_all();
+    }
+    void give_up() {
+        {
+            std::lock_guard<std::mutex> g(m_);
+            given_up_ = true;
+        }
+        cv_.notify_all();
+    }
+    // Waits until more than k is ready; what is, or -1 when the maker gave up.
+    int64_t wait_past(int64_t k) {
+        int64_t r = ready();
+        if (r > k) return r;
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [&] { return given_up_ || ready_.load(std::memory_order_acquire) > k; });
+        return given_up_ ? -1 : ready();
+    }
+
+private:
+    std::atomic<int64_t> ready_{0};
+    bool given_up_ = false;
+    std::mutex m_;
+    std::condition_variable cv_;
+};
 
 // A thread of its own for a helper that runs beside the caller, by
 // default with the same small stack as the parts; joined when it goes.

@@ -73,12 +73,22 @@ void tile_binning(SceneState& st) {
         return nullptr;
     });
     if (first.msg) assert_that(st, false, first.msg);
-    sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads);
 
     const ListGrid grid{r.ntx, r.nty, st.lists.kount, b.kstart, b.kstop, b.kshort, s.list, s.ndet,
                         "knttot=", " MAXSHR=", "short list overflow", "k.ne.knttot", "ind<1", "ind>n", "k<0",
                         "k>=ndet", "k2-k1.ne.kount(i,j)-1", "kstart(i,j)", "kstop(i,j)"};
-    b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.data());
+    if (!fill_follows_sort(nobj, threads)) {
+        sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads);
+        b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.data());
+        return;
+    }
+    int64_t total = 0;
+    sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads,
+                   [&](Watermark& sorted) {
+                       total = lay_out_lists_following(st.err, st.verbose(), grid, nobj, b.zindex.data(),
+                                                       span.data(), sorted);
+                   });
+    b.knttot = total;
 }
 
 }  // namespace qv

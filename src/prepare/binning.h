@@ -17,6 +17,7 @@
 namespace qv {
 
 struct SceneState;
+class Watermark;
 
 // The tiles an object reaches, kept from the key pass for the fill; ilo 0
 // when it reaches none.  Tiles are counted from 1 up to 65500 a side.
@@ -75,12 +76,14 @@ struct EarlyLists {
 };
 
 void tile_binning(SceneState& st);
-// Reads the store only, writes only the order.
-void presort_shadow(const SceneState& st, ShadowOrder& order);
+// Reads the store and writes the order; with early, the lists are laid out
+// as the sort goes where the fill can follow it (lay_out_shadow_early).
+void presort_shadow(SceneState& st, ShadowOrder& order, EarlyLists* early = nullptr);
 void shadow_binning(SceneState& st, ShadowOrder* order = nullptr);
 // The shadow lists from the order, reported into e, where they fit in the
-// memory they hold; false (nothing done) otherwise.
-bool lay_out_shadow_early(SceneState& st, ShadowOrder& order, EarlyLists& e);
+// memory they hold; false (nothing done) otherwise.  With sorted, while the
+// sort of the order goes on.
+bool lay_out_shadow_early(SceneState& st, ShadowOrder& order, EarlyLists& e, Watermark* sorted = nullptr);
 
 // Both binning passes; with more than one thread the shadow keys are
 // sorted beside the tile pass.  The result is that of the passes run one

@@ -60,7 +60,9 @@ void sift(Entry* h, int l, int ir) {
     h[l] = carry;
 }
 
-void heap_sort(Entry* h, int n) {
+// Each key taken from the top is final: its index goes out at once, and
+// every so many of them are made known.
+void heap_sort(Entry* h, int n, int32_t* index, Watermark* progress) {
     int l = n / 2 + 1;
     int ir = n;
     while (l > 1) {
@@ -71,9 +73,12 @@ void heap_sort(Entry* h, int n) {
         const Entry t = h[1];
         h[1] = h[ir];
         h[ir] = t;
+        index[ir] = t.index;
         --ir;
         sift(h, l, ir);
+        if (progress && ((n - ir) & 4095) == 0) progress->raise(n - ir);
     }
+    index[1] = h[1].index;
 }
 
 struct Item {
@@ -102,18 +107,15 @@ namespace {
 
 // The sort on a work array of (key, index) pairs; false when there is no
 // room for one.
-bool sort_pairs(int n, const float* key, int32_t* index) {
+bool sort_pairs(int n, const float* key, int32_t* index, Watermark* progress) {
     std::unique_ptr<Entry[]> h(new (std::nothrow) Entry[static_cast<size_t>(n) + 1]);
     if (!h) return false;
     for (int i = 1; i <= n; ++i) h[static_cast<size_t>(i)] = Entry{ordered(key[i]), i};
-    heap_sort(h.get(), n);
-    for (int i = 1; i <= n; ++i) index[i] = h[static_cast<size_t>(i)].index;
+    heap_sort(h.get(), n, index, progress);
     return true;
 }
 
-}  // namespace
-
-void hsortd(int n, const float* key, int32_t* index) {
+void sort_index(int n, const float* key, int32_t* index, Watermark* progress) {
     for (int i = 1; i <= n; ++i) index[i] = i;
     if (n <= 1) return;
     // A NaN key is greater than nothing and less than nothing: the path of
@@ -121,7 +123,7 @@ void hsortd(int n, const float* key, int32_t* index) {
     // textbook sift, on the index itself, gives its order.
     bool nan = false;
     for (int i = 1; i <= n; ++i) nan |= key[i] != key[i];
-    if (!nan && sort_pairs(n, key, index)) return;
+    if (!nan && sort_pairs(n, key, index, progress)) return;
     // The same steps on the index.
     int l = n / 2 + 1;
     int ir = n;
@@ -133,6 +135,13 @@ void hsortd(int n, const float* key, int32_t* index) {
         --ir;
         hsiftd(n, key, index, l, ir);
     }
+}
+
+}  // namespace
+
+void hsortd(int n, const float* key, int32_t* index, Watermark* progress) {
+    sort_index(n, key, index, progress);
+    if (progress) progress->raise(n > 0 ? n : 0);
 }
 
 void stable_sort_by_key(int n, const float* key, int32_t* index, int nthreads) {
@@ -183,12 +192,13 @@ void stable_sort_by_key(int n, const float* key, int32_t* index, int nthreads) {
     });
 }
 
-void order_by_key(int n, const float* key, int32_t* index, int old_capacity, int nthreads) {
+void order_by_key(int n, const float* key, int32_t* index, int old_capacity, int nthreads, Watermark* progress) {
     if (n <= old_capacity) {
-        hsortd(n, key, index);
+        hsortd(n, key, index, progress);
         return;
     }
     stable_sort_by_key(n, key, index, nthreads);
+    if (progress) progress->raise(n > 0 ? n : 0);
 }
 
 }  // namespace qv

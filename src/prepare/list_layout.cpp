@@ -1,8 +1,11 @@
 // Counts, layout and fill of the candidate lists of one grid, with every
 // consistency check before anything is written.  The counts are made
-// beside the sort of the keys; the fill runs on bands of tile rows side by
-// side: each band takes the objects in the same order and writes only its
-// own tiles, so the lists are those of one pass.
+// beside the sort of the keys.  The fill either follows the sort, on the
+// thread that counted, taking the objects as the sort finds them (the
+// largest keys first, the order of the fill), or runs after it on bands of
+// tile rows side by side, each band taking the objects in the same order
+// and writing only its own tiles: either way the lists are those of one
+// pass.
 #include "prepare/list_layout.h"
 
 #include <algorithm>
@@ -17,13 +20,19 @@
 namespace qv {
 
 void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& count, int ncol, const TileSpan* span,
-                    int threads) {
+                    int threads, const std::function<void(Watermark&)>& follow) {
     // The counts take a fraction of the sort's time: they cost nothing
-    // beside it.
+    // beside it, and neither does what follows them.
+    Watermark sorted;
     parallel_for(threads > 1 ? 2 : 1, 2, [&](int64_t lo, int64_t hi, int) {
         for (int64_t task = lo; task < hi; ++task) {
             if (task == 0) {
-                order_by_key(nobj, key, index, MAXOBJ, threads);
+                try {
+                    order_by_key(nobj, key, index, MAXOBJ, threads, follow ? &sorted : nullptr);
+                } catch (...) {
+                    sorted.give_up();
+                    throw;
+                }
                 continue;
             }
             for (int n = 1; n <= nobj; ++n) {
@@ -34,21 +43,25 @@ void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& c
                     for (int i = t.ilo; i <= t.ihi; ++i) row[i - 1] += 1;
                 }
             }
+            if (follow) follow(sorted);
         }
     });
 }
 
-int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
-    return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
+bool fill_follows_sort(int nobj, int threads) { return threads > 1 && nobj <= MAXOBJ; }
+
+namespace {
+
+size_t tile_at(const ListGrid& g, int i, int j) {
+    return static_cast<size_t>(j - 1) * static_cast<size_t>(g.ncol) + static_cast<size_t>(i - 1);
 }
 
-int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
-                      const TileSpan* span) {
-    auto index = [&g](int i, int j) { return static_cast<size_t>(j - 1) * static_cast<size_t>(g.ncol) + (i - 1); };
-    // Layout from the counts; summed wide so that no count can wrap.
+// Layout from the counts: every list's start and (empty) stop; the total.
+int64_t lay_out(Sink& err, bool verbose, const ListGrid& g) {
+    // Summed wide so that no count can wrap.
     int64_t total = 0;
     for (int j = 1; j <= g.nrow; ++j)
-        for (int i = 1; i <= g.ncol; ++i) total += g.count[index(i, j)];
+        for (int i = 1; i <= g.ncol; ++i) total += g.count[tile_at(g, i, j)];
     // Positions are 32-bit; the lists grow to hold them all.
     const bool fits = total < INT32_MAX && g.list.fit(static_cast<size_t>(total) + 1);
     if (verbose)
@@ -57,33 +70,73 @@ int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, i
     int64_t k = 0;
     for (int j = 1; j <= g.nrow; ++j)
         for (int i = 1; i <= g.ncol; ++i) {
-            g.start[index(i, j)] = static_cast<int32_t>(k + 1);
-            g.stop[index(i, j)] = static_cast<int32_t>(k);
-            k += g.count[index(i, j)];
+            const size_t q = tile_at(g, i, j);
+            g.start[q] = static_cast<int32_t>(k + 1);
+            g.stop[q] = static_cast<int32_t>(k);
+            k += g.count[q];
         }
     assert_that(err, k == total, g.sum_check);
+    return total;
+}
+
+// The check of the object the fill takes in place m; null when it passes.
+const char* order_fault(const ListGrid& g, int nobj, int ind) {
+    if (ind < 1) return g.index_low;
+    if (ind > nobj) return g.index_high;
+    const int kd = g.offset[static_cast<size_t>(ind)];
+    return kd < 0 ? g.offset_low : kd > g.used ? g.offset_high : nullptr;
+}
+
+// Object ind into the lists of its tiles in rows r0..r1; false, with
+// nothing more written, where a list would outgrow its count.
+bool enter(const ListGrid& g, const TileSpan& tr, int r0, int r1, int32_t ind) {
+    const int ja = std::max<int>(tr.jlo, r0), jb = std::min<int>(tr.jhi, r1);
+    for (int j = ja; j <= jb; ++j)
+        for (int i = tr.ilo; i <= tr.ihi; ++i) {
+            const size_t q = tile_at(g, i, j);
+            if (!(g.stop[q] - g.start[q] + 1 < g.count[q])) return false;
+            g.stop[q] += 1;
+            g.list[static_cast<size_t>(g.stop[q])] = ind;
+        }
+    return true;
+}
+
+void check_lists(Sink& err, const ListGrid& g, int64_t total) {
+    for (int j = 1; j <= g.nrow; ++j)
+        for (int i = 1; i <= g.ncol; ++i) {
+            const size_t q = tile_at(g, i, j);
+            assert_that(err, g.stop[q] - g.start[q] == g.count[q] - 1, g.count_check);
+            assert_that(err, g.start[q] > 0 && g.start[q] <= total + 1, g.start_check);
+            assert_that(err, g.stop[q] >= 0 && g.stop[q] <= total, g.stop_check);
+        }
+}
+
+}  // namespace
+
+int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
+    return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
+}
+
+int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
+                      const TileSpan* span) {
+    const int64_t total = lay_out(err, verbose, g);
 
     // The objects in fill order, decreasing key, with their tiles; the first
-    // of them to fail a check ends the fill there.
-    // Left unset: the pass below writes every entry the fill reads, on the
-    // threads that then touch its pages first.
+    // of them to fail a check ends the fill there.  Left unset: the pass
+    // writes every entry the fill reads, on the threads that then touch its
+    // pages first.
     std::unique_ptr<TileSpan[]> order(new TileSpan[static_cast<size_t>(nobj) + 1]);
     FirstFault first = over_objects(threads, nobj, [&](int m) -> const char* {
         const int ind = zindex[nobj - m + 1];
-        const char* bad = ind < 1 ? g.index_low : ind > nobj ? g.index_high : nullptr;
-        if (!bad) {
-            const int kd = g.offset[static_cast<size_t>(ind)];
-            bad = kd < 0 ? g.offset_low : kd > g.used ? g.offset_high : nullptr;
-        }
+        const char* bad = order_fault(g, nobj, ind);
         if (!bad) order[static_cast<size_t>(m)] = span[static_cast<size_t>(ind)];
         return bad;
     });
     const int64_t last = std::min<int64_t>(nobj, first.at - 1);  // objects the fill takes
 
-    // Fill in decreasing key order, so every list comes out sorted.  A
-    // list that would outgrow its count never writes past it.
-    // The bands hold about the same number of entries: the objects gather
-    // in the middle rows of a picture.
+    // Fill in decreasing key order, so every list comes out sorted.  The
+    // bands hold about the same number of entries: the objects gather in
+    // the middle rows of a picture.
     const int bands = std::max(1, std::min(threads, g.nrow));
     std::vector<int> first_row(static_cast<size_t>(bands) + 1, g.nrow + 1);
     first_row[0] = 1;
@@ -91,39 +144,40 @@ int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, i
         int64_t upto = 0;
         int b = 1;
         for (int j = 1; j <= g.nrow && b < bands; ++j) {
-            for (int i = 1; i <= g.ncol; ++i) upto += g.count[index(i, j)];
+            for (int i = 1; i <= g.ncol; ++i) upto += g.count[tile_at(g, i, j)];
             while (b < bands && upto * bands >= total * b) first_row[static_cast<size_t>(b++)] = j + 1;
         }
-        for (; b < bands; ++b) first_row[static_cast<size_t>(b)] = g.nrow + 1;
     }
     std::vector<FirstFault> overflows(static_cast<size_t>(bands));
     parallel_for(bands, bands, [&](int64_t, int64_t, int part) {
-        // rows r0..r1
         const int r0 = first_row[static_cast<size_t>(part)], r1 = first_row[static_cast<size_t>(part) + 1] - 1;
         if (r0 > r1) return;
         for (int64_t m = 1; m <= last; ++m) {
             const TileSpan tr = order[static_cast<size_t>(m)];
             if (tr.ilo == 0 || tr.jhi < r0 || tr.jlo > r1) continue;
-            const int ja = std::max<int>(tr.jlo, r0), jb = std::min<int>(tr.jhi, r1);
-            for (int j = ja; j <= jb; ++j)
-                for (int i = tr.ilo; i <= tr.ihi; ++i) {
-                    const size_t q = index(i, j);
-                    if (!(g.stop[q] - g.start[q] + 1 < g.count[q])) return overflows[static_cast<size_t>(part)].note(m, g.count_check);
-                    g.stop[q] += 1;
-                    g.list[static_cast<size_t>(g.stop[q])] = zindex[nobj - m + 1];
-                }
+            if (!enter(g, tr, r0, r1, zindex[nobj - m + 1]))
+                return overflows[static_cast<size_t>(part)].note(m, g.count_check);
         }
     });
     for (const FirstFault& f : overflows) first.take(f);
     if (first.msg) assert_that(err, false, first.msg);
+    check_lists(err, g, total);
+    return total;
+}
 
-    for (int j = 1; j <= g.nrow; ++j)
-        for (int i = 1; i <= g.ncol; ++i) {
-            const size_t q = index(i, j);
-            assert_that(err, g.stop[q] - g.start[q] == g.count[q] - 1, g.count_check);
-            assert_that(err, g.start[q] > 0 && g.start[q] <= total + 1, g.start_check);
-            assert_that(err, g.stop[q] >= 0 && g.stop[q] <= total, g.stop_check);
-        }
+int64_t lay_out_lists_following(Sink& err, bool verbose, const ListGrid& g, int nobj, const int32_t* zindex,
+                                const TileSpan* span, Watermark& sorted) {
+    const int64_t total = lay_out(err, verbose, g);
+    // The objects in fill order as the sort makes them final; the first
+    // to fail a check ends the fill there.
+    for (int64_t m = 1, ready = 0; m <= nobj; ++m) {
+        if (m > ready && (ready = sorted.wait_past(m - 1)) < 0) return total;  // the sort failed: it reports
+        const int32_t ind = zindex[nobj - m + 1];
+        if (const char* bad = order_fault(g, nobj, ind)) assert_that(err, false, bad);
+        const TileSpan tr = span[static_cast<size_t>(ind)];
+        if (tr.ilo != 0 && !enter(g, tr, 1, g.nrow, ind)) assert_that(err, false, g.count_check);
+    }
+    check_lists(err, g, total);
     return total;
 }
 

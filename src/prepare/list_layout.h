@@ -7,12 +7,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "core/growable.h"
 #include "prepare/binning.h"
 
 namespace qv {
 
+class Watermark;
 class Sink;
 struct SceneState;
 
@@ -33,9 +35,16 @@ struct ListGrid {
 // The order of increasing key (order_by_key) into index[1..nobj], and
 // beside it, on a thread of its own when threads > 1, 1 added to the count
 // of every tile of span[1..nobj] (ilo 0: none) on a grid of ncol tiles a
-// row.
+// row; then, on that thread, follow with the sort's progress (how many of
+// the largest keys have their place).
 void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& count, int ncol, const TileSpan* span,
-                    int threads);
+                    int threads, const std::function<void(Watermark&)>& follow = {});
+
+// Whether the fill follows the sort (lay_out_lists_following, given to
+// sort_and_count) rather than running after it on bands of rows: with a
+// thread to spare, and where the heap sort, which finds the largest keys
+// first, is the sort.
+bool fill_follows_sort(int nobj, int threads);
 
 // Lays out and fills the lists; zindex[1..nobj] is the order of increasing
 // key, span[n] the tiles object n reaches.  Returns the total length.
@@ -44,5 +53,9 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
 // threads threads.
 int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
                       const TileSpan* span);
+// The same lists, filled on the calling thread as the sort makes zindex
+// final, from the top.
+int64_t lay_out_lists_following(Sink& err, bool verbose, const ListGrid& g, int nobj, const int32_t* zindex,
+                                const TileSpan* span, Watermark& sorted);
 
 }  // namespace qv

@@ -56,7 +56,7 @@ void shadow_keys(SceneState& st, SpanTable& span) {
 
 }  // namespace
 
-void presort_shadow(const SceneState& st, ShadowOrder& o) {
+void presort_shadow(SceneState& st, ShadowOrder& o, EarlyLists* early) {
     const Store& s = st.store;
     const int nobj = s.nobj;
     const float farkey = st.matrices.scale + 1;  // what the tile pass gives the other kinds
@@ -72,7 +72,11 @@ void presort_shadow(const SceneState& st, ShadowOrder& o) {
         return k < 0 || k > s.mdet || !shadow_key(st, i, key, o.span[static_cast<size_t>(i)]) ? "" : nullptr;
     });
     if (first.msg) return;
-    sort_and_count(nobj, o.key.data(), o.index.data(), o.count, NSXMAX, o.span.data(), threads);
+    if (early && fill_follows_sort(nobj, threads))
+        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, NSXMAX, o.span.data(), threads,
+                       [&](Watermark& sorted) { lay_out_shadow_early(st, o, *early, &sorted); });
+    else
+        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, NSXMAX, o.span.data(), threads);
     o.ok = true;
 }
 
@@ -96,10 +100,14 @@ void binning(SceneState& st) {
     try {
         ahead = std::thread([&st, &order, &early] {
             try {
-                presort_shadow(st, order);
-                lay_out_shadow_early(st, order, early);
+                presort_shadow(st, order, &early);
+                if (!early.done) lay_out_shadow_early(st, order, early);
             } catch (...) {
-                order.ok = false;  // the shadow pass then sorts for itself
+                // The shadow pass then sorts for itself, unless the lists
+                // were laid out already: the counts are in, and the run
+                // stops with what went wrong.
+                if (early.done) early.fault = std::current_exception();
+                else order.ok = false;
             }
         });
     } catch (const std::exception&) {
@@ -141,16 +149,18 @@ void add_counts(SceneState& st, const ShadowOrder& o) {
 
 }  // namespace
 
-bool lay_out_shadow_early(SceneState& st, ShadowOrder& o, EarlyLists& e) {
-    if (!o.ok) return false;
+bool lay_out_shadow_early(SceneState& st, ShadowOrder& o, EarlyLists& e, Watermark* sorted) {
+    if (!sorted && !o.ok) return false;
     int64_t total = 0;
     for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q)
         total += static_cast<int64_t>(st.lists.mount[q]) + o.count[q];
     if (!(total < INT32_MAX && static_cast<size_t>(total) + 1 <= st.bins.mshort.size())) return false;
     add_counts(st, o);
     try {
-        e.total = lay_out_lists(e.said, st.verbose(), helper_threads(st.options.nthreads), shadow_grid(st),
-                                st.store.nobj, o.index.data(), o.span.data());
+        e.total = sorted ? lay_out_lists_following(e.said, st.verbose(), shadow_grid(st), st.store.nobj,
+                                                   o.index.data(), o.span.data(), *sorted)
+                         : lay_out_lists(e.said, st.verbose(), helper_threads(st.options.nthreads),
+                                         shadow_grid(st), st.store.nobj, o.index.data(), o.span.data());
     } catch (...) {
         e.fault = std::current_exception();
     }

@@ -182,10 +182,13 @@ TEST(ShadowBinning, CountsSolidsIntoTheShadowTilesOfTheirLightView) {
     EXPECT_EQ(image_counts(d.s()), 64);
 }
 
-TEST(TileBinning, CountsAreTheSameOnOneThreadAndOnSeveral) {
-    // Spheres of every size over grids of both views, counted by hand from
-    // the tile rule (16-pixel tiles, all coordinates positive).
+TEST(TileBinning, CountsAndListsAreTheSameOnOneThreadAndOnSeveral) {
+    // Spheres of eight sizes over grids of both views, counted by hand from
+    // the tile rule (16-pixel tiles, all coordinates positive).  Equal sizes
+    // give equal keys: the lists, filled as the sort goes on several
+    // threads, hold the order of one pass.
     auto tile = [](float v) { return static_cast<int>(v / 16 + 1); };
+    std::vector<std::vector<int32_t>> lists_of_one;
     for (const char* threads : {"1", "3", "8"}) {
         Header h;
         h.shadow = "T";
@@ -193,9 +196,10 @@ TEST(TileBinning, CountsAreTheSameOnOneThreadAndOnSeveral) {
         DrawScene d{h, {"-threads", threads}};
         std::vector<long> want(64, 0), want_shadow(qv::NSXMAX * qv::NSYMAX, 0);
         std::mt19937 rng(5);
-        std::uniform_real_distribution<float> pos(20, 108), rad(0.5f, 20);
-        for (int k = 0; k < 3000; ++k) {
-            const float x = pos(rng), y = pos(rng), r = rad(rng);
+        std::uniform_real_distribution<float> pos(20, 108);
+        std::uniform_int_distribution<int> size(1, 8);
+        for (int k = 0; k < 9000; ++k) {  // past two of the steps the sort reports its progress in
+            const float x = pos(rng), y = pos(rng), r = 2.5f * static_cast<float>(size(rng));
             const int n = d.sphere(x, y, 0, r, {1, 1, 1});
             for (int j = tile(y - r); j <= std::min(8, tile(y + r)); ++j)
                 for (int i = tile(x - r); i <= std::min(8, tile(x + r)); ++i) ++want[static_cast<size_t>((j - 1) * 8 + i - 1)];
@@ -209,6 +213,15 @@ TEST(TileBinning, CountsAreTheSameOnOneThreadAndOnSeveral) {
                 ASSERT_EQ(d.s().lists.kount[d.s().lists.k(i, j)], want[static_cast<size_t>((j - 1) * 8 + i - 1)])
                     << threads << ": " << i << "," << j;
         for (size_t q = 0; q < want_shadow.size(); ++q) ASSERT_EQ(d.s().lists.mount[q], want_shadow[q]) << threads << ": " << q;
+
+        const qv::Binning& b = d.s().bins;
+        auto part = [](const qv::Grow<int32_t>& g, size_t n) { return std::vector<int32_t>(g.data(), g.data() + n); };
+        const std::vector<std::vector<int32_t>> lists{
+            part(b.kstart, 64), part(b.kstop, 64), part(b.kshort, static_cast<size_t>(b.knttot) + 1),
+            part(b.mstart, want_shadow.size()), part(b.mstop, want_shadow.size()),
+            part(b.mshort, static_cast<size_t>(b.mnttot) + 1)};
+        if (lists_of_one.empty()) lists_of_one = lists;
+        for (size_t k = 0; k < lists.size(); ++k) EXPECT_TRUE(lists[k] == lists_of_one[k]) << threads << ": array " << k;
     }
 }
 
