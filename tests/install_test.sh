@@ -72,11 +72,13 @@ else
   text=$(cat "$page")  # at least the macros' structure
   grep -q '^\.TH QVDRAW 1' "$page" || fail "no .TH line"
 fi
-text=$(printf '%s\n' "$text" | sed 's/.\x08//g')
+text=$(sed 's/.\x08//g' <<<"$text")
+# grep -q reads a here-string, not a pipe: under pipefail, a writer that
+# grep leaves early (it stops at the first match) would fail the check.
 for s in NAME SYNOPSIS DESCRIPTION OPTIONS ENVIRONMENT FILES 'EXIT STATUS' EXAMPLES 'SEE ALSO'; do
-  printf '%s\n' "$text" | grep -Eq "^(\.SH \"?)?$s\"?\$" || fail "no section $s in the manual page"
+  grep -Eq "^(\.SH \"?)?$s\"?\$" <<<"$text" || fail "no section $s in the manual page"
 done
 while read -r sw; do
-  printf '%s\n' "$text" | grep -q -- "$sw" || fail "switch $sw of the README is not in the manual page"
+  grep -q -- "$sw" <<<"$text" || fail "switch $sw of the README is not in the manual page"
 done < <(grep -E '^\| `-' "$src/README.md" | cut -d'|' -f2 | grep -o -- '`-[a-z0-9-]*' | tr -d '`')
 echo "installed into a scratch prefix: ${#expected[@]} files checked, the program draws, the manual page formats"
