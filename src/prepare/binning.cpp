@@ -85,8 +85,8 @@ void tile_binning(SceneState& st) {
     int64_t total = 0;
     sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads,
                    [&](Watermark& sorted) {
-                       total = lay_out_lists_following(st.err, st.verbose(), grid, nobj, b.zindex.data(),
-                                                       span.data(), sorted);
+                       total = lay_out_lists_following(st.err, st.verbose(), threads, grid, nobj,
+                                                       b.zindex.data(), span.data(), sorted);
                    });
     b.knttot = total;
 }

@@ -117,10 +117,11 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
     return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
 }
 
-int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
-                      const TileSpan* span) {
-    const int64_t total = lay_out(err, verbose, g);
+namespace {
 
+// The fill after the sort, on bands of rows side by side.
+void fill_in_bands(Sink& err, int threads, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span,
+                   int64_t total) {
     // The objects in fill order, decreasing key, with their tiles; the first
     // of them to fail a check ends the fill there.  Left unset: the pass
     // writes every entry the fill reads, on the threads that then touch its
@@ -161,13 +162,30 @@ int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, i
     });
     for (const FirstFault& f : overflows) first.take(f);
     if (first.msg) assert_that(err, false, first.msg);
+}
+
+}  // namespace
+
+int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
+                      const TileSpan* span) {
+    const int64_t total = lay_out(err, verbose, g);
+    fill_in_bands(err, threads, g, nobj, zindex, span, total);
     check_lists(err, g, total);
     return total;
 }
 
-int64_t lay_out_lists_following(Sink& err, bool verbose, const ListGrid& g, int nobj, const int32_t* zindex,
-                                const TileSpan* span, Watermark& sorted) {
+int64_t lay_out_lists_following(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj,
+                                const int32_t* zindex, const TileSpan* span, Watermark& sorted) {
     const int64_t total = lay_out(err, verbose, g);
+    // One thread keeps up with the sort where the objects reach a few
+    // tiles each; lists much longer than that (large objects, a picture
+    // of many tiles) are filled after the sort, on bands.
+    if (total > 4 * static_cast<int64_t>(nobj) + 65536) {
+        if (sorted.wait_past(nobj - 1) < 0) return total;  // the sort failed: it reports
+        fill_in_bands(err, threads, g, nobj, zindex, span, total);
+        check_lists(err, g, total);
+        return total;
+    }
     // The objects in fill order as the sort makes them final; the first
     // to fail a check ends the fill there.
     for (int64_t m = 1, ready = 0; m <= nobj; ++m) {

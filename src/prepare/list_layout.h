@@ -54,8 +54,8 @@ int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t
 int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
                       const TileSpan* span);
 // The same lists, filled on the calling thread as the sort makes zindex
-// final, from the top.
-int64_t lay_out_lists_following(Sink& err, bool verbose, const ListGrid& g, int nobj, const int32_t* zindex,
-                                const TileSpan* span, Watermark& sorted);
+// final, from the top; lists of many entries after the sort, on bands.
+int64_t lay_out_lists_following(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj,
+                                const int32_t* zindex, const TileSpan* span, Watermark& sorted);
 
 }  // namespace qv

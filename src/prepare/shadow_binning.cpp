@@ -157,8 +157,9 @@ bool lay_out_shadow_early(SceneState& st, ShadowOrder& o, EarlyLists& e, Waterma
     if (!(total < INT32_MAX && static_cast<size_t>(total) + 1 <= st.bins.mshort.size())) return false;
     add_counts(st, o);
     try {
-        e.total = sorted ? lay_out_lists_following(e.said, st.verbose(), shadow_grid(st), st.store.nobj,
-                                                   o.index.data(), o.span.data(), *sorted)
+        e.total = sorted ? lay_out_lists_following(e.said, st.verbose(), helper_threads(st.options.nthreads),
+                                                   shadow_grid(st), st.store.nobj, o.index.data(), o.span.data(),
+                                                   *sorted)
                          : lay_out_lists(e.said, st.verbose(), helper_threads(st.options.nthreads),
                                          shadow_grid(st), st.store.nobj, o.index.data(), o.span.data());
     } catch (...) {

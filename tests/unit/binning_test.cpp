@@ -225,6 +225,30 @@ TEST(TileBinning, CountsAndListsAreTheSameOnOneThreadAndOnSeveral) {
     }
 }
 
+TEST(TileBinning, ListsOfManyEntriesAreTheSameOnOneThreadAndOnSeveral) {
+    // Spheres that reach every tile: far more entries than objects, which
+    // several threads fill after the sort rather than as it goes.
+    std::vector<std::vector<int32_t>> lists_of_one;
+    for (const char* threads : {"1", "8"}) {
+        Header h;
+        h.shadow = "T";
+        h.source = "0 0 1";
+        DrawScene d{h, {"-threads", threads}};
+        std::mt19937 rng(9);
+        std::uniform_real_distribution<float> pos(20, 108);
+        std::uniform_int_distribution<int> size(1, 4);
+        for (int k = 0; k < 2000; ++k) d.sphere(pos(rng), pos(rng), 0, 100.0f * static_cast<float>(size(rng)), {1, 1, 1});
+        ASSERT_EQ(bin(d), 0) << threads;
+        const qv::Binning& b = d.s().bins;
+        ASSERT_GT(b.knttot, 4 * 2000 + 65536);
+        auto part = [](const qv::Grow<int32_t>& g, size_t n) { return std::vector<int32_t>(g.data(), g.data() + n); };
+        const std::vector<std::vector<int32_t>> lists{part(b.kshort, static_cast<size_t>(b.knttot) + 1),
+                                                      part(b.mshort, static_cast<size_t>(b.mnttot) + 1)};
+        if (lists_of_one.empty()) lists_of_one = lists;
+        for (size_t k = 0; k < lists.size(); ++k) EXPECT_TRUE(lists[k] == lists_of_one[k]) << threads << ": array " << k;
+    }
+}
+
 TEST(TileBinning, ListsAreNearestFirstWithPlanesAheadAndTiesInHeapOrder) {
     Header h;
     h.shadow = "T";
