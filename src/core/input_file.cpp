@@ -59,6 +59,7 @@ void InputFile::attach_fd(int fd, const std::string& name) {
     owns_fd_ = false;
     eof_ = false;
     next_block_ = FIRST_BLOCK;
+    read_ahead_ = 0;
     start(buf_, 0, name);
 }
 
@@ -191,11 +192,16 @@ size_t InputFile::read_block_at(char* into, size_t n, bool& eof) {
 
 // Reading ahead, the first blocks are small and each is twice the one
 // before: the first lines are read and converted at once, and each block
-// is ready before the records of the one before are through.
+// is ready before the records of the one before are through.  The blocks
+// stay at EARLY_BLOCK for the first EARLY_BYTES: the lines of a larger
+// one, converted into memory touched for the first time, cost a scene of
+// some megabytes more than its fewer blocks save.
 size_t InputFile::block_size() {
     if (threads_ <= 1) return bufsz_;
-    const size_t n = std::min(next_block_, bufsz_);
+    const size_t cap = read_ahead_ < EARLY_BYTES ? std::min(bufsz_, EARLY_BLOCK) : bufsz_;
+    const size_t n = std::min(next_block_, cap);
     next_block_ = std::min(bufsz_, 2 * n);
+    read_ahead_ += n;
     return n;
 }
 

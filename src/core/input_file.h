@@ -136,6 +136,7 @@ private:
     char* buf_ = nullptr;
     size_t bufsz_ = 0;
     size_t next_block_ = 0;
+    size_t read_ahead_ = 0;  // bytes asked for in blocks so far
     bool at_line_start_ = true;  // data_[0] begins a line
     int threads_ = 1;
     // Lines converted ahead: those of data_[prep_from_, prep_to_).
@@ -156,6 +157,8 @@ private:
     Ahead ahead_;
     static constexpr size_t BUFSZ = size_t{4} << 20;
     static constexpr size_t FIRST_BLOCK = size_t{256} << 10;
+    static constexpr size_t EARLY_BLOCK = size_t{1} << 20;
+    static constexpr size_t EARLY_BYTES = size_t{32} << 20;
     static constexpr size_t WINDOW = size_t{4} << 20;  // bytes converted at a time
 };
 

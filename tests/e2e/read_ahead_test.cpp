@@ -19,7 +19,7 @@ using namespace qvtest;
 
 namespace {
 
-// About 9 MB of records (n = 210000): more than two blocks of 4 MiB.  Spheres and
+// About 9 MB of records (n = 210000): blocks of every size the input reads.  Spheres and
 // cylinders in free format with the odd line that only the reader itself
 // takes: blanks and tabs, a repeat count, a comment, values over two
 // lines, an exponent, a value that no line holds whole.
@@ -105,10 +105,10 @@ TEST(ReadAhead, StandardInputFromAPipeOrFromPartWayIntoAFile) {
 }
 
 TEST(ReadAhead, AFaultDeepInTheSceneNamesItsLine) {
-    // A bad value in the third block, and one on a line that straddles the
+    // A bad value deep in the scene, and one on a line that straddles the
     // first block's end: the reader's own message, with the same line.
     const std::string head = default_header(), records = body(210000);
-    for (size_t at : {records.size() * 3 / 4, (size_t{4} << 20) - head.size() - 10}) {
+    for (size_t at : {records.size() * 3 / 4, (size_t{256} << 10) - head.size() - 10}) {
         std::string scene = head + records;
         const size_t line = scene.find('\n', head.size() + at) + 1;
         scene.insert(line, "x ");  // the type line or the values begin with a bad item
