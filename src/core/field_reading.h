@@ -16,6 +16,7 @@ enum class ReadStatus { ok, end, error };
 
 struct ReadResult {
     ReadStatus status = ReadStatus::ok;
+    Worked worked;                // work done ahead on the line read, if any
     const char* fault = nullptr;  // the fault on error
     long line = 0;                // the line that holds it, when the input has
                                   // moved past it; 0: the input's current line

@@ -401,17 +401,17 @@ bool simple_real(const unsigned char* p, const unsigned char* e, float& out, boo
 }
 
 // Converts the lines of data[from, to) into part.
-void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into) {
+void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into, const LineWork* work) {
     // Built apart and moved in at the end: the parts lie side by side, and
     // every push into them would contend for the same cache lines.
     PreparedPart part;
     std::swap(part, into);
     part.lines.clear();
     part.values.clear();
-    // Room for lines of 16 bytes with three values each, so that a part
-    // rarely grows while it fills.
+    // Room for lines of 16 bytes, and for a value or a result of the work
+    // every two bytes, so that a part rarely grows while it fills.
     part.lines.reserve((to - from) / 16 + 16);
-    part.values.reserve((to - from) / 16 * 3 + 16);
+    part.values.reserve((to - from) / 2 + 64);
     const unsigned char* d = reinterpret_cast<const unsigned char*>(data);
     size_t at = from;
     while (at < to) {
@@ -471,16 +471,27 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into)
             if (l.nvals < INT16_MAX) ++l.nvals;
             k = e;
         }
-        if (l.nvals < 0) part.values.resize(l.first);
+        l.nwork = 0;
+        if (l.nvals < 0) {
+            part.values.resize(l.first);
+        } else if (work && l.nvals > 0) {
+            float out[LineWork::MAXWORK];
+            const int kept = std::min<int>(l.nvals, MAXPREP);
+            const int nw = work->work(&part.values[l.first], kept, out);
+            part.values.insert(part.values.end(), out, out + nw);
+            l.nwork = static_cast<uint8_t>(nw);
+        }
         part.lines.push_back(l);
         at = nl ? end + 1 : to;
     }
+    part.work_version = work ? work->version() : 0;
     std::swap(part, into);
 }
 
 }  // namespace
 
-void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts) {
+void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts,
+                   const LineWork* work) {
     const size_t bytes = to - from;
     // Pieces of at least 64 KB, each beginning at a line start, four to a
     // thread and taken as threads come free: a thread that the others'
@@ -501,7 +512,8 @@ void prepare_lines(const char* data, size_t from, size_t to, int threads, std::v
     const int workers = std::min(nthreads, n);
     parallel_for(workers, workers, [&](int64_t, int64_t, int) {
         for (int p; (p = next.fetch_add(1)) < n;)
-            prepare_range(data, cut[static_cast<size_t>(p)], cut[static_cast<size_t>(p) + 1], parts[static_cast<size_t>(p)]);
+            prepare_range(data, cut[static_cast<size_t>(p)], cut[static_cast<size_t>(p) + 1], parts[static_cast<size_t>(p)],
+                          work);
     });
 }
 
@@ -550,9 +562,10 @@ ReadResult free_read(InputFile& f, FreeTarget* t, int n) {
         bool reals = true;
         for (int k = 0; k < n && reals; ++k) reals = t[k].kind == FreeTarget::Kind::real;
         float v[MAXPREP];
-        if (reals && f.take_values(v, n)) {
+        ReadResult res;
+        if (reals && f.take_values(v, n, &res.worked)) {
             for (int k = 0; k < n; ++k) *static_cast<float*>(t[k].ptr) = v[k];
-            return ReadResult();
+            return res;
         }
     }
     return scan(f, t, n);

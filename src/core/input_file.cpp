@@ -215,7 +215,7 @@ void InputFile::start_ahead() {
     }
     const bool line_start = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
     const size_t want = block_size();
-    auto job = [this, line_start, want] {
+    auto job = [this, line_start, want, work = current_work()] {
         Ahead& a = ahead_;
         a.eof = false;
         a.prep_from = a.prep_to = 0;
@@ -230,7 +230,7 @@ void InputFile::start_ahead() {
             while (to > from && a.buf[to - 1] != '\n') --to;  // the last line may go on
         if (to <= from) return;
         try {
-            prepare_lines(a.buf, from, to, threads_, a.prep);
+            prepare_lines(a.buf, from, to, threads_, a.prep, work.get());
             a.prep_from = from;
             a.prep_to = to;
         } catch (...) {
@@ -298,7 +298,8 @@ const PreparedLine* InputFile::prepared_here(const float*& values) {
             if (k == pos_) return nullptr;
             to = k;
         }
-        prepare_lines(data_, pos_, to, threads_, prep_);
+        const std::shared_ptr<const LineWork> work = current_work();
+        prepare_lines(data_, pos_, to, threads_, prep_, work.get());
         prep_from_ = pos_;
         prep_to_ = to;
         prep_part_ = prep_line_ = 0;
@@ -324,11 +325,16 @@ void InputFile::take_line(const PreparedLine& l) {
     if (l.ends_nl) ++line_;
 }
 
-bool InputFile::take_values(float* out, int n) {
+bool InputFile::take_values(float* out, int n, Worked* worked) {
     const float* v = nullptr;
     const PreparedLine* l = prepared_here(v);
     if (!l || l->nvals < n || n < 1) return false;
     for (int k = 0; k < n; ++k) out[k] = v[k];
+    if (worked && l->nwork > 0) {
+        worked->v = v + std::min<int>(l->nvals, MAXPREP);
+        worked->n = l->nwork;
+        worked->version = prep_[prep_part_].work_version;
+    }
     take_line(*l);
     return true;
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -33,17 +34,45 @@ struct PreparedLine {
     bool has_int;     // its first item reads as a 32-bit integer: ival
     int32_t ival;
     uint32_t first;   // its first value in the part's values
+    uint8_t nwork;    // values worked out from them, after them (LineWork)
+};
+
+// What the reader of a line of plain numbers would work out from its
+// values, worked out ahead on the converting threads: read-only there, and
+// named by a version that the reader compares with its own before it takes
+// the results.
+class LineWork {
+public:
+    static constexpr int MAXWORK = 32;  // values worked out of one line
+    explicit LineWork(uint64_t version) : version_(version) {}
+    virtual ~LineWork() = default;
+    uint64_t version() const { return version_; }
+    // From the n kept values of a line, up to MAXWORK values into out; how many.
+    virtual int work(const float* v, int n, float* out) const = 0;
+
+private:
+    uint64_t version_;
+};
+
+// The results of LineWork for the line a read took; none when n is 0.
+struct Worked {
+    const float* v = nullptr;
+    int n = 0;
+    uint64_t version = 0;
 };
 
 struct PreparedPart {
     std::vector<PreparedLine> lines;
     std::vector<float> values;
+    uint64_t work_version = 0;  // of the work done on its lines; 0: none
 };
 
 // Prepares the lines of data[from, to): from is a line start, to just after
 // a line feed or the end of the data.  Splits the work into parts at line
-// starts, one a thread.
-void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts);
+// starts, one a thread.  With work, each line of plain numbers gets its
+// results too.
+void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts,
+                   const LineWork* work = nullptr);
 
 class InputFile {
 public:
@@ -100,9 +129,13 @@ public:
 
     // Threads that convert lines ahead of reading (1: none converted ahead).
     void set_threads(int n) { threads_ = n < 1 ? 1 : n; }
+    // The work done ahead on the lines converted from now on: what source
+    // gives at that time (called on the reading thread; null: none).
+    void set_work(std::function<std::shared_ptr<const LineWork>()> source) { work_source_ = std::move(source); }
     // The next line, when it holds at least n plain numbers: their first n
-    // values into out, the line taken whole.  False, nothing taken, else.
-    bool take_values(float* out, int n);
+    // values into out, the line taken whole, and with worked, the results
+    // of the work done on it.  False, nothing taken, else.
+    bool take_values(float* out, int n, Worked* worked = nullptr);
     // The next line, when its first item is a plain integer from lo to hi
     // and the line is at most width characters: the integer, the line taken
     // whole as the line reader takes it.  False, nothing taken, else.
@@ -143,6 +176,8 @@ private:
     std::vector<PreparedPart> prep_;
     size_t prep_from_ = 0, prep_to_ = 0;
     size_t prep_part_ = 0, prep_line_ = 0;  // the cursor
+    std::shared_ptr<const LineWork> current_work() const { return work_source_ ? work_source_() : nullptr; }
+    std::function<std::shared_ptr<const LineWork>()> work_source_;
     // The next block, read and converted on a thread of its own while this
     // one is read.
     struct Ahead {

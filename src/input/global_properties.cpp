@@ -40,8 +40,16 @@ void clip_limit(SceneState& st, InputFile& f, const char* line, int k, const cha
 
 std::string row3(float a, float b, float c) { return fmt_f(a, 10, 4) + fmt_f(b, 10, 4) + fmt_f(c, 10, 4); }
 
+// The matrices' version goes up however the record ends: the points
+// worked out ahead with the matrices before it are no longer taken.
+struct NewVersion {
+    Matrices& m;
+    ~NewVersion() { ++m.version; }
+};
+
 void rotation(SceneState& st, InputFile& f, const char* line) {
     Matrices& m = st.matrices;
+    const NewVersion raised{m};
     FreeTarget t[9];
     for (int i = 1; i <= 3; ++i)
         for (int j = 1; j <= 3; ++j) t[(i - 1) * 3 + (j - 1)] = FreeTarget::r(m.prot(i, j));
@@ -66,6 +74,7 @@ void rotation(SceneState& st, InputFile& f, const char* line) {
 
 void translation(SceneState& st, InputFile& f, const char* line) {
     Matrices& m = st.matrices;
+    const NewVersion raised{m};
     FreeTarget t[3] = {FreeTarget::r(m.ptrans[0]), FreeTarget::r(m.ptrans[1]), FreeTarget::r(m.ptrans[2])};
     const ReadResult r = free_read(f, t, 3);
     if (r.status == ReadStatus::end) read_fault(st.err, r, &f, "TRANSLATION");

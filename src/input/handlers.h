@@ -5,15 +5,18 @@
 
 #include <cmath>
 
+#include "core/input_file.h"
+
 namespace qv {
 
 struct SceneState;
 class InputFile;
 
 // Solids (v: the record as read, colour last).
-void triangle(SceneState& st, const float* v);
-void sphere(SceneState& st, const float* v);
-void cylinder(SceneState& st, const float* v, bool flatend);
+// worked: what was worked out ahead on the record's line (image_point_at).
+void triangle(SceneState& st, const float* v, const Worked& worked = {});
+void sphere(SceneState& st, const float* v, const Worked& worked = {});
+void cylinder(SceneState& st, const float* v, bool flatend, const Worked& worked = {});
 // Their light-view entries, which they leave in view coordinates
 // (view_point), turned into the light's view with the triangles' planes;
 // at the end of the input, when no record can ask for them any more.

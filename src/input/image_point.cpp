@@ -1,9 +1,12 @@
 // One point of a record from scene space into image space and the light's
-// view.  Reads the matrices and the isolation mode; writes the scene
-// bounds and the depth range.
+// view, or the same point as the converting threads worked it out ahead.
+// Reads the matrices and the isolation mode; writes the scene bounds and
+// the depth range.
 #include "input/image_point.h"
 
+#include "input/scene_input.h"
 #include "scene/scene_state.h"
+#include "scene/transforms.h"
 
 namespace qv {
 
@@ -43,6 +46,45 @@ ImagePoint image_point(SceneState& st, float x, float y, float z, bool book) {
 
 void three_points(SceneState& st, const float* v, ImagePoint p[3]) {
     for (int k = 0; k < 3; ++k) p[k] = image_point(st, v[3 * k], v[3 * k + 1], v[3 * k + 2]);
+}
+
+PointsAhead::PointsAhead(const Matrices& m) : LineWork(m.version), m_(new Matrices(m)) {}
+
+int PointsAhead::work(const float* v, int n, float* out) const {
+    static const int sphere[] = {0}, cylinder[] = {0, 4}, triangle[] = {0, 3, 6};
+    const int* at = n == 7 ? sphere : n == 11 ? cylinder : n == 12 ? triangle : nullptr;
+    const int points = n == 7 ? 1 : n == 11 ? 2 : n == 12 ? 3 : 0;
+    int k = 0;
+    for (int q = 0; q < points; ++q) {
+        float x = v[at[q]], y = v[at[q] + 1], z = v[at[q] + 2];
+        if (!transf_to(*m_, x, y, z)) continue;
+        const ImagePoint ip = project(*m_, x, y, z);
+        const float e[8] = {static_cast<float>(at[q]), ip.u, ip.v, ip.w, ip.X, ip.Y, ip.Z, ip.p};
+        for (float f : e) out[k++] = f;
+    }
+    return k;
+}
+
+std::function<std::shared_ptr<const LineWork>()> points_source(SceneState& st, SceneInput& in) {
+    return [&st, &in]() -> std::shared_ptr<const LineWork> {
+        if (!in.points_ahead || in.points_ahead->version() != st.matrices.version)
+            in.points_ahead = std::make_shared<PointsAhead>(st.matrices);
+        return in.points_ahead;
+    };
+}
+
+ImagePoint image_point_at(SceneState& st, const float* v, int offset, const Worked& worked) {
+    SceneLimits& nc = st.limits;
+    if (worked.n > 0 && worked.version == st.matrices.version && nc.isolation == 0)
+        for (int k = 0; k + 8 <= worked.n; k += 8) {
+            const float* e = worked.v + k;
+            if (e[0] != static_cast<float>(offset)) continue;
+            widen_bounds(nc, v[offset], v[offset + 1], v[offset + 2]);
+            const ImagePoint ip{e[1], e[2], e[3], e[4], e[5], e[6], e[7]};
+            depth_range(ip.Z, nc.zlo, nc.zhi);
+            return ip;
+        }
+    return image_point(st, v[offset], v[offset + 1], v[offset + 2]);
 }
 
 float image_radius(const SceneState& st, float r, float p) {

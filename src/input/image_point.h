@@ -3,9 +3,15 @@
 // coordinates, the depth range, and the same point in the light's view.
 #pragma once
 
+#include <functional>
+#include <memory>
+
+#include "core/input_file.h"
+
 namespace qv {
 
 struct SceneState;
+struct SceneInput;
 struct Matrices;
 struct SceneLimits;
 
@@ -21,6 +27,29 @@ ImagePoint image_point(SceneState& st, float x, float y, float z, bool book = tr
 
 // The three points of a triangle or plane record (nine values).
 void three_points(SceneState& st, const float* v, ImagePoint p[3]);
+
+// The points of a sphere's, a cylinder's and a triangle's values (a line of
+// 7, 11 or 12): at 0; at 0 and 4; at 0, 3 and 6, transformed and projected
+// ahead on the converting threads with a copy of the matrices.  Each is 8
+// values: the offset, then u, v, w, X, Y, Z, p.  A point that transf would
+// stop at is left out, for the reader to meet.
+class PointsAhead : public LineWork {
+public:
+    explicit PointsAhead(const Matrices& m);
+    int work(const float* v, int n, float* out) const override;
+
+private:
+    std::unique_ptr<const Matrices> m_;
+};
+
+// What the converting threads of the scene's inputs work out ahead: the
+// points, with the matrices in force when they take a block.
+std::function<std::shared_ptr<const LineWork>()> points_source(SceneState& st, SceneInput& in);
+
+// The point of the values at v[offset..offset+2], as image_point gives it,
+// taken from worked where it was worked out ahead with the matrices in
+// force.
+ImagePoint image_point_at(SceneState& st, const float* v, int offset, const Worked& worked);
 
 // A point in view coordinates projected into image space.
 ImagePoint project(const Matrices& m, float x, float y, float z);

@@ -11,6 +11,7 @@
 
 #include "core/decompress.h"
 #include "core/replaced_file.h"
+#include "input/image_point.h"
 #include "input/scene_input.h"
 #include "scene/scene_state.h"
 
@@ -115,6 +116,7 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
         }
     }
     slot.set_threads(input.threads);
+    if (input.threads > 1) slot.set_work(points_source(st, input));
     fixed_line(st.err, "  + Opening input file " + shown);
     if (packed_exists)
         check_scene_file(st, input, packed.st_dev, packed.st_ino);

@@ -9,6 +9,7 @@
 
 #include "core/field_reading.h"
 #include "input/handlers.h"
+#include "input/image_point.h"
 #include "input/inclusion.h"
 #include "input/label_records.h"
 #include "input/scene_input.h"
@@ -50,12 +51,12 @@ void unrecognized(SceneState& st, const char* line80) {
 }
 
 // Hands a record to its handler; false when it ends the current file.
-bool store_record(SceneState& st, InputFile& f, Kind kind, bool flatend, const float* v) {
+bool store_record(SceneState& st, InputFile& f, Kind kind, bool flatend, const float* v, const Worked& worked) {
     allocate(st, kind);
     switch (kind) {
-        case Kind::triangle: triangle(st, v); break;
-        case Kind::sphere: sphere(st, v); break;
-        case Kind::cylinder: cylinder(st, v, flatend); break;
+        case Kind::triangle: triangle(st, v, worked); break;
+        case Kind::sphere: sphere(st, v, worked); break;
+        case Kind::cylinder: cylinder(st, v, flatend, worked); break;
         case Kind::plane: plane(st, v); break;
         case Kind::normals: normals(st, v); break;
         case Kind::material: return material(st, v, f);
@@ -137,6 +138,15 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
         ~Held() { s.ahead = nullptr; }
     } held{st.store};
     if (in.threads > 1 && pages.start()) st.store.ahead = &pages;
+    // The records' points worked out ahead with the matrices in force.
+    struct Ahead {
+        InputStack& stack;
+        ~Ahead() {
+            for (InputFile& f : stack.files) f.set_work(nullptr);
+        }
+    } ahead{in.stack};
+    if (in.threads > 1)
+        for (InputFile& f : in.stack.files) f.set_work(points_source(st, in));
 
     const int inmode = st.header.inmode;
     const bool typed = inmode != 1 && inmode != 2;
@@ -180,7 +190,7 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
             ends = true;
             for (int k = 0; k < n; ++k) ends = ends && buf[k] == 0;
         }
-        if (!ends) ends = !store_record(st, f, kind, flatend, buf);
+        if (!ends) ends = !store_record(st, f, kind, flatend, buf, r.worked);
         if (ends && end_of_file(st, in)) break;
     }
     light_view_entries(st);

@@ -7,6 +7,8 @@
 #include "core/input_file.h"
 #include "core/decompress.h"
 
+#include <memory>
+
 namespace qv {
 
 constexpr int MAXLEVEL = 5;  // included files above standard input
@@ -24,6 +26,9 @@ struct SceneInput {
     Unzip unzip;
     EnvLookup env;
     int threads = 1;  // that convert scene lines ahead of reading
+    // What the converting threads work out ahead for the records: made
+    // anew when the matrices change.
+    std::shared_ptr<const LineWork> points_ahead;
     // The files this run writes, so that no scene file read is one of them.
     const ReplacedFile* label_file = nullptr;
     const ReplacedFile* picture_file = nullptr;

@@ -81,12 +81,12 @@ void count_solid(SceneState& st, Kind k, int n) {
 
 }  // namespace
 
-void triangle(SceneState& st, const float* v) {
+void triangle(SceneState& st, const float* v, const Worked& worked) {
     const int n = st.store.nobj;
     float rgb[3];
     take_colour(st, n, v + 9, "invalid triangle color", rgb);
     ImagePoint p[3];
-    three_points(st, v, p);
+    for (int k = 0; k < 3; ++k) p[k] = image_point_at(st, v, 3 * k, worked);
 
     const float zmin = min2(min2(p[0].Z, p[1].Z), p[2].Z);
     const float zmax = max2(max2(p[0].Z, p[1].Z), p[2].Z);
@@ -117,12 +117,12 @@ void triangle(SceneState& st, const float* v) {
     count_solid(st, Kind::triangle, n);
 }
 
-void sphere(SceneState& st, const float* v) {
+void sphere(SceneState& st, const float* v, const Worked& worked) {
     for (bool copy = false;; copy = true) {
         const int n = st.store.nobj;
         float rgb[3];
         take_colour(st, n, v + 4, "invalid sphere color", rgb);
-        const ImagePoint p = image_point(st, v[0], v[1], v[2]);
+        const ImagePoint p = image_point_at(st, v, 0, worked);
         const float R = image_radius(st, v[3], p.p);
         if (p.Z > st.limits.frontclip || p.Z < st.limits.backclip) {
             rejected(st);
@@ -152,7 +152,7 @@ void sphere(SceneState& st, const float* v) {
     }
 }
 
-void cylinder(SceneState& st, const float* v, bool flatend) {
+void cylinder(SceneState& st, const float* v, bool flatend, const Worked& worked) {
     int n = st.store.nobj;
     if (flatend) st.store.flag[n] |= FLATEND;
     for (bool copy = false;; copy = true) {
@@ -166,9 +166,9 @@ void cylinder(SceneState& st, const float* v, bool flatend) {
         }
         float rgb[3];
         take_colour(st, n, v + 8, nullptr, rgb);
-        const ImagePoint p1 = image_point(st, v[0], v[1], v[2]);
+        const ImagePoint p1 = image_point_at(st, v, 0, worked);
         const float R1 = image_radius(st, v[3], p1.p);
-        const ImagePoint p2 = image_point(st, v[4], v[5], v[6]);
+        const ImagePoint p2 = image_point_at(st, v, 4, worked);
         const float R2 = image_radius(st, v[3], p2.p);  // the second radius is not used
         if (beyond_global_limits(st, min2(p1.Z, p2.Z), max2(p1.Z, p2.Z))) {
             rejected(st);

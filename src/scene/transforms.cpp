@@ -9,17 +9,22 @@
 
 namespace qv {
 
-void transf(const Matrices& m, Sink& err, float& x, float& y, float& z) {
+bool transf_to(const Matrices& m, float& x, float& y, float& z) {
     float a[4];
     for (int j = 1; j <= 4; ++j) a[j - 1] = x * m.tmat(1, j) + y * m.tmat(2, j) + z * m.tmat(3, j) + m.tmat(4, j);
     float w = a[3];
     float b[3];
     for (int i = 1; i <= 3; ++i)
         b[i - 1] = m.prot(i, 1) * a[0] + m.prot(i, 2) * a[1] + m.prot(i, 3) * a[2] + m.ptrans[i - 1];
-    assert_that(err, w != 0.0f, "infinite vector");
+    if (!(w != 0.0f)) return false;
     x = b[0] / w;
     y = b[1] / w;
     z = b[2] / w;
+    return true;
+}
+
+void transf(const Matrices& m, Sink& err, float& x, float& y, float& z) {
+    assert_that(err, transf_to(m, x, y, z), "infinite vector");
 }
 
 float persp(const Matrices& m, float z) {

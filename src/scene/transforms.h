@@ -3,6 +3,8 @@
 // quadric surfaces need.
 #pragma once
 
+#include <cstdint>
+
 #include "core/diagnostics.h"
 #include "core/mat4.h"
 
@@ -22,11 +24,14 @@ struct Matrices {
     Mat4 sinv, sinvt;            // inverse of srot, transpose
     Mat4 prot = Mat4::identity();  // post-rotation (upper-left 3 x 3 used)
     float ptrans[4] = {};        // post-translation (first three used)
+    uint64_t version = 1;        // raised whenever a record changes them
 };
 
 // Scene point to view coordinates (in place); stops with "infinite vector"
 // when the homogeneous coordinate is 0.
 void transf(const Matrices& m, Sink& err, float& x, float& y, float& z);
+// The same, false (the point as it was) where transf stops.
+bool transf_to(const Matrices& m, float& x, float& y, float& z);
 // Perspective factor of a view depth (called only when eyepos > 0).
 float persp(const Matrices& m, float z);
 // Isolated objects: view coordinates given directly.

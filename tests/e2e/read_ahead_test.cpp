@@ -104,6 +104,42 @@ TEST(ReadAhead, StandardInputFromAPipeOrFromPartWayIntoAFile) {
     expect_same(one, run_qvdraw(part_way));
 }
 
+TEST(ReadAhead, ViewChangesDeepInTheSceneTakeEffectWhereTheyStand) {
+    // The image points are worked out ahead with the view in force: a
+    // rotation, a translation and isolated objects read in later blocks
+    // count from their own place on, as on one thread.  The light makes
+    // every moved point show in the picture.
+    Header h;
+    h.shadow = "T";
+    h.eyepos = "4";  // perspective: the points' factors differ too
+    std::string records = body(210000);
+    const char* changes[] = {"16\nROTATION\n0 1 0\n-1 0 0\n0 0 1\n", "16\nTRANSLATION\n0.05 -0.03 0\n", "15\n"};
+    for (int c = 2; c >= 0; --c) {
+        const size_t at = records.find("\n2\n", records.size() * static_cast<size_t>(c + 1) / 4) + 1;
+        records.insert(at, changes[c]);
+    }
+    const std::string scene = h.str() + records;
+    const Result one = draw(scene, "1");
+    ASSERT_EQ(one.status, 0) << last_line(one);
+    expect_same(one, draw(scene, "8"));
+}
+
+TEST(ReadAhead, APointWithoutAnImageStopsAsOnOneThread) {
+    // A view that sends x = -1 to infinity (w = x + 1): the sphere there,
+    // deep in the scene, stops the run with the reader's message on any
+    // thread count.
+    Header h;
+    h.tmat[0] = "1 0 0 1";
+    std::string records;
+    for (int k = 0; k < 120000; ++k) records += "2\n0.5 0.25 0 0.004 0.8 0.8 0.8\n";
+    records += "2\n-1 0.25 0 0.004 0.8 0.8 0.8\n";
+    const std::string scene = h.str() + records;
+    const Result one = draw(scene, "1");
+    EXPECT_NE(one.status, 0);
+    EXPECT_TRUE(has_lines(one, {" ERROR >>>>>> infinite vector"})) << last_line(one);
+    expect_same(one, draw(scene, "8"));
+}
+
 TEST(ReadAhead, AFaultDeepInTheSceneNamesItsLine) {
     // A bad value deep in the scene, and one on a line that straddles the
     // first block's end: the reader's own message, with the same line.
