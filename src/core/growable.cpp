@@ -24,7 +24,6 @@ namespace {
 
 constexpr size_t HUGE = size_t{8} << 20;
 
-
 // A limit in bytes from a cgroup file ("max" or an absurdly large number
 // mean none).
 size_t cgroup_value(const std::string& path) {

@@ -151,13 +151,13 @@ size_t InputFile::read_block_at(char* into, size_t n, bool& eof) {
     const size_t have = std::min(n, static_cast<size_t>(sb.st_size - at));
     constexpr size_t PIECE = size_t{256} << 10;
     const int pieces = static_cast<int>(std::min<size_t>(static_cast<size_t>(threads_), (have + PIECE - 1) / PIECE));
+    auto piece_start = [have, pieces](int64_t p) { return have * static_cast<size_t>(p) / static_cast<size_t>(pieces); };
     std::vector<size_t> got;
     try {
         got.assign(static_cast<size_t>(pieces), 0);
         parallel_for(pieces, pieces, [&](int64_t lo, int64_t hi, int) {
             for (int64_t p = lo; p < hi; ++p) {
-                const size_t from = have * static_cast<size_t>(p) / static_cast<size_t>(pieces);
-                const size_t to = have * static_cast<size_t>(p + 1) / static_cast<size_t>(pieces);
+                const size_t from = piece_start(p), to = piece_start(p + 1);
                 size_t k = from;
                 while (k < to) {
                     const ssize_t r = ::pread(fd_, into + k, to - k, at + static_cast<off_t>(k));
@@ -173,16 +173,10 @@ size_t InputFile::read_block_at(char* into, size_t n, bool& eof) {
     }
     size_t len = 0;
     for (int p = 0; p < pieces; ++p) {
-        const size_t from = have * static_cast<size_t>(p) / static_cast<size_t>(pieces);
-        const size_t to = have * static_cast<size_t>(p + 1) / static_cast<size_t>(pieces);
-        len = from + got[static_cast<size_t>(p)];
-        if (len < to) break;
+        len = piece_start(p) + got[static_cast<size_t>(p)];
+        if (len < piece_start(p + 1)) break;
     }
-    if (::lseek(fd_, at + static_cast<off_t>(len), SEEK_SET) < 0) {
-        eof = true;
-        return len;
-    }
-    if (len < have) {
+    if (::lseek(fd_, at + static_cast<off_t>(len), SEEK_SET) < 0 || len < have) {
         eof = true;
         return len;
     }

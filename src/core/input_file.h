@@ -69,7 +69,7 @@ struct PreparedPart {
 
 // Prepares the lines of data[from, to): from is a line start, to just after
 // a line feed or the end of the data.  Splits the work into parts at line
-// starts, one a thread.  With work, each line of plain numbers gets its
+// starts, several a thread.  With work, each line of plain numbers gets its
 // results too.
 void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts,
                    const LineWork* work = nullptr);

@@ -25,7 +25,6 @@ void parallel_for(int parts, int64_t n, const std::function<void(int64_t begin, 
 // waiters are let go.
 class Watermark {
 public:
-    int64_t ready() const { return ready_.load(std::memory_order_acquire); }
     void raise(int64_t to) {
         {
             std::lock_guard<std::mutex> g(m_);
@@ -50,6 +49,7 @@ public:
     }
 
 private:
+    int64_t ready() const { return ready_.load(std::memory_order_acquire); }
     std::atomic<int64_t> ready_{0};
     bool given_up_ = false;
     std::mutex m_;

@@ -51,11 +51,11 @@ void three_points(SceneState& st, const float* v, ImagePoint p[3]) {
 PointsAhead::PointsAhead(const Matrices& m) : LineWork(m.version), m_(new Matrices(m)) {}
 
 int PointsAhead::work(const float* v, int n, float* out) const {
-    static const int sphere[] = {0}, cylinder[] = {0, 4}, triangle[] = {0, 3, 6};
-    const int* at = n == 7 ? sphere : n == 11 ? cylinder : n == 12 ? triangle : nullptr;
-    const int points = n == 7 ? 1 : n == 11 ? 2 : n == 12 ? 3 : 0;
+    // The points' offsets, -1 after the last.
+    static const int sphere[] = {0, -1}, cylinder[] = {0, 4, -1}, triangle[] = {0, 3, 6, -1}, none[] = {-1};
+    const int* at = n == 7 ? sphere : n == 11 ? cylinder : n == 12 ? triangle : none;
     int k = 0;
-    for (int q = 0; q < points; ++q) {
+    for (int q = 0; at[q] >= 0; ++q) {
         float x = v[at[q]], y = v[at[q] + 1], z = v[at[q] + 2];
         if (!transf_to(*m_, x, y, z)) continue;
         const ImagePoint ip = project(*m_, x, y, z);

@@ -111,14 +111,6 @@ void check_lists(Sink& err, const ListGrid& g, int64_t total) {
         }
 }
 
-}  // namespace
-
-int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
-    return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
-}
-
-namespace {
-
 // The fill after the sort, on bands of rows side by side.
 void fill_in_bands(Sink& err, int threads, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span,
                    int64_t total) {
@@ -164,7 +156,26 @@ void fill_in_bands(Sink& err, int threads, const ListGrid& g, int nobj, const in
     if (first.msg) assert_that(err, false, first.msg);
 }
 
+// The fill on this thread, taking the objects in fill order as the sort
+// makes them final; the first to fail a check ends it there.  False when
+// the sort failed (it reports).
+bool fill_following(Sink& err, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span,
+                    Watermark& sorted) {
+    for (int64_t m = 1, ready = 0; m <= nobj; ++m) {
+        if (m > ready && (ready = sorted.wait_past(m - 1)) < 0) return false;
+        const int32_t ind = zindex[nobj - m + 1];
+        if (const char* bad = order_fault(g, nobj, ind)) assert_that(err, false, bad);
+        const TileSpan tr = span[static_cast<size_t>(ind)];
+        if (tr.ilo != 0 && !enter(g, tr, 1, g.nrow, ind)) assert_that(err, false, g.count_check);
+    }
+    return true;
+}
+
 }  // namespace
+
+int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
+    return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
+}
 
 int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,
                       const TileSpan* span) {
@@ -183,17 +194,8 @@ int64_t lay_out_lists_following(Sink& err, bool verbose, int threads, const List
     if (total > 4 * static_cast<int64_t>(nobj) + 65536) {
         if (sorted.wait_past(nobj - 1) < 0) return total;  // the sort failed: it reports
         fill_in_bands(err, threads, g, nobj, zindex, span, total);
-        check_lists(err, g, total);
+    } else if (!fill_following(err, g, nobj, zindex, span, sorted)) {
         return total;
-    }
-    // The objects in fill order as the sort makes them final; the first
-    // to fail a check ends the fill there.
-    for (int64_t m = 1, ready = 0; m <= nobj; ++m) {
-        if (m > ready && (ready = sorted.wait_past(m - 1)) < 0) return total;  // the sort failed: it reports
-        const int32_t ind = zindex[nobj - m + 1];
-        if (const char* bad = order_fault(g, nobj, ind)) assert_that(err, false, bad);
-        const TileSpan tr = span[static_cast<size_t>(ind)];
-        if (tr.ilo != 0 && !enter(g, tr, 1, g.nrow, ind)) assert_that(err, false, g.count_check);
     }
     check_lists(err, g, total);
     return total;
