@@ -1,21 +1,52 @@
 #!/usr/bin/env bash
-# Fails when a source file includes from a floor above its own.  The
-# floors, lowest first: core, scene, input, prepare, draw, output, driver;
-# a file may include from its own floor and the ones below it.
-# Usage: scripts/check_floors.sh [SRC_DIR]
+# Fails when a source file includes from a floor its own may not use.  What
+# each floor may use is read from the floors table of docs/ARCHITECTURE.md
+# (its first column names the floor, its last the floors it may use, or
+# "every floor"); a file may always include from its own floor.
+# Usage: scripts/check_floors.sh [SRC_DIR [ARCHITECTURE_MD]]
 set -euo pipefail
-src=${1:-"$(dirname "$0")/../src"}
-floors=(core scene input prepare draw output driver)
-rank() {
-  local i
-  for i in "${!floors[@]}"; do [ "${floors[$i]}" = "$1" ] && { echo "$i"; return; }; done
-  echo -1
+here=$(dirname "$0")
+src=${1:-"$here/../src"}
+doc=${2:-"$here/../docs/ARCHITECTURE.md"}
+
+# Rows of the table look like: | `draw/` | what it holds | core, scene, prepare |
+declare -A may
+floors=()
+while IFS= read -r row; do
+  name=$(sed -E 's/^\|[[:space:]]*`([a-z_]+)\/`.*/\1/' <<<"$row")
+  uses=$(sed -E 's/.*\|[[:space:]]*([^|]*[^|[:space:]])[[:space:]]*\|[[:space:]]*$/\1/' <<<"$row")
+  floors+=("$name")
+  may[$name]=$uses
+done < <(awk '/^## The floors/ { on = 1; next } /^## / { on = 0 } on && /^\| `[a-z_]+\/` \|/' "$doc")
+if [ ${#floors[@]} -eq 0 ]; then
+  echo "$doc: no floors table under \"## The floors\""
+  exit 2
+fi
+for f in "${floors[@]}"; do
+  if [ "${may[$f]}" = "every floor" ]; then
+    may[$f]="${floors[*]}"
+  else
+    # Keep only the words that name floors ("the C++ library and POSIX" names none).
+    words=$(tr ',' ' ' <<<"${may[$f]}")
+    kept=""
+    for w in $words; do
+      for g in "${floors[@]}"; do [ "$w" = "$g" ] && kept="$kept $w"; done
+    done
+    may[$f]="$f$kept"
+  fi
+done
+
+allowed() {  # allowed FROM TO
+  local w
+  for w in ${may[$1]}; do [ "$w" = "$2" ] && return 0; done
+  return 1
 }
+
 bad=0
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
-  own=$(rank "${rel%%/*}")
-  if [ "$own" -lt 0 ]; then
+  own=${rel%%/*}
+  if [ -z "${may[$own]+set}" ]; then
     echo "$rel: not in a floor (${floors[*]})"
     bad=1
     continue
@@ -23,12 +54,12 @@ while IFS= read -r -d '' file; do
   while IFS= read -r line; do
     inc=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^"]+)".*/\1/' <<<"$line")
     [[ "$inc" == */* ]] || continue
-    other=$(rank "${inc%%/*}")
-    if [ "$other" -lt 0 ] || [ "$other" -gt "$own" ]; then
-      echo "$rel includes $inc: ${inc%%/*} is not below ${rel%%/*}"
+    other=${inc%%/*}
+    if [ -z "${may[$other]+set}" ] || ! allowed "$own" "$other"; then
+      echo "$rel includes $inc: $own may use only ${may[$own]// /, }"
       bad=1
     fi
   done < <(grep -E '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' "$file" || true)
-done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
-[ "$bad" -eq 0 ] && echo "every include runs to the same floor or one below"
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+[ "$bad" -eq 0 ] && echo "every include is one its floor may use"
 exit "$bad"
