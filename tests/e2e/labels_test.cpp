@@ -18,27 +18,12 @@
 
 #include "ghostscript.h"
 #include "harness.h"
+#include "label_file.h"
 #include "scene.h"
 
 using namespace qvtest;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-// A whole label file ends with its trailer.
-bool complete(const std::string& ps) {
-    const std::string end = "%%EOF\n";
-    return ps.size() > end.size() && ps.compare(ps.size() - end.size(), end.size(), end) == 0;
-}
-
-Lines split(const std::string& s) {
-    Lines v;
-    std::istringstream is(s);
-    std::string l;
-    while (std::getline(is, l)) v.push_back(l);
-    return v;
-}
 
 // The lines of the label file between the prologue and the trailer.
 Lines body(const Result& r, const std::string& name = "labels.ps") {

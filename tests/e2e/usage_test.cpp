@@ -20,18 +20,11 @@ extern "C" {
 
 #include "harness.h"
 #include "scene.h"
+#include "text_lines.h"
 
 using namespace qvtest;
 
 namespace {
-
-std::vector<std::string> split_lines(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream is(text);
-    std::string l;
-    while (std::getline(is, l)) out.push_back(l);
-    return out;
-}
 
 bool has_line_starting(const std::vector<std::string>& lines, const std::string& start) {
     for (const auto& l : lines)
@@ -43,7 +36,7 @@ bool has_line_starting(const std::vector<std::string>& lines, const std::string&
 std::vector<std::string> readme_switches() {
     std::vector<std::string> cells;
     bool in_table = false;
-    for (const std::string& l : split_lines(slurp(std::string(QV_SOURCE_DIR) + "/README.md"))) {
+    for (const std::string& l : split(slurp(std::string(QV_SOURCE_DIR) + "/README.md"))) {
         if (l == "| switch | effect |") {
             in_table = true;
             continue;
@@ -143,7 +136,7 @@ TEST(Usage, HelpListsEverySwitchTheEnvironmentAndTheExitStatuses) {
     Result help = run_qvdraw({"", {"-help"}});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    const std::vector<std::string> lines = split_lines(help.out);
+    const std::vector<std::string> lines = split(help.out);
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "Usage: qvdraw [switches] < scene.qvn > picture.jpg");
     const std::vector<std::string> switches = readme_switches();
@@ -170,7 +163,7 @@ TEST(Usage, VersionAndTheLibraries) {
     Result v = run_qvdraw({"", {"-version"}});
     EXPECT_EQ(v.status, 0);
     EXPECT_EQ(v.err, "");
-    const std::vector<std::string> lines = split_lines(v.out);
+    const std::vector<std::string> lines = split(v.out);
     ASSERT_EQ(lines.size(), 2u) << v.out;
     EXPECT_EQ(lines[0], std::string("qvdraw ") + QV_VERSION + " (Quorvane scene format V2.5f)");
     EXPECT_EQ(lines[1].compare(0, 11, "built with "), 0) << lines[1];
@@ -252,7 +245,7 @@ TEST(Banner, AnHonestBoxOf79Columns) {
 }
 
 TEST(Banner, TheCitationFileCitesThisVersion) {
-    const std::vector<std::string> lines = split_lines(slurp(std::string(QV_SOURCE_DIR) + "/CITATION.cff"));
+    const std::vector<std::string> lines = split(slurp(std::string(QV_SOURCE_DIR) + "/CITATION.cff"));
     auto has = [&](const std::string& l) {
         for (const auto& x : lines)
             if (x == l) return true;

@@ -10,6 +10,7 @@
 
 #include "driver/run.h"
 #include "output/image_writer.h"
+#include "text_lines.h"
 
 namespace qvtest {
 
@@ -36,11 +37,7 @@ struct InProc {
     std::string out, err;
     Picture pic;
     std::vector<std::string> lines() const {
-        std::vector<std::string> v;
-        std::istringstream is(err);
-        std::string l;
-        while (std::getline(is, l)) v.push_back(l);
-        return v;
+        return split(err);
     }
 };
 

@@ -22,28 +22,16 @@
 
 #include "driver/run_state.h"
 #include "ghostscript.h"
+#include "label_file.h"
 #include "stop_status.h"
 #include "core/replaced_file.h"
 
 using namespace qv;
+using qvtest::complete;
+using qvtest::Lines;
+using qvtest::split;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-// A whole label file ends with its trailer.
-bool complete(const std::string& ps) {
-    const std::string end = "%%EOF\n";
-    return ps.size() > end.size() && ps.compare(ps.size() - end.size(), end.size(), end) == 0;
-}
-
-Lines split(const std::string& s) {
-    Lines v;
-    std::istringstream is(s);
-    std::string l;
-    while (std::getline(is, l)) v.push_back(l);
-    return v;
-}
 
 std::string slurp(const std::string& path) {
     std::ifstream f(path, std::ios::binary);

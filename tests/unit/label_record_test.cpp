@@ -9,22 +9,15 @@
 #include <vector>
 
 #include "driver/run_state.h"
+#include "label_file.h"
 #include "stop_status.h"
 #include "core/field_reading.h"
 
 using namespace qv;
+using qvtest::Lines;
+using qvtest::split;
 
 namespace {
-
-using Lines = std::vector<std::string>;
-
-Lines split(const std::string& s) {
-    Lines v;
-    std::istringstream is(s);
-    std::string l;
-    while (std::getline(is, l)) v.push_back(l);
-    return v;
-}
 
 // Drawn raster 128 x 64 (scale 64), labels at 50 output pixels per view
 // unit, identity view, no flip.

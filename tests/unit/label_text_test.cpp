@@ -10,6 +10,7 @@
 
 #include "core/diagnostics.h"
 #include "output/label_text.h"
+#include "text_lines.h"
 
 using namespace qv;
 
@@ -18,11 +19,7 @@ namespace {
 std::vector<std::string> show(const std::string& text, int ialign = 0, float size = 10.0f) {
     StringSink out;
     write_label_text(out, text.data(), static_cast<int>(text.size()), ialign, size);
-    std::vector<std::string> v;
-    std::istringstream is(out.text);
-    std::string l;
-    while (std::getline(is, l)) v.push_back(l);
-    return v;
+    return qvtest::split(out.text);
 }
 
 using Lines = std::vector<std::string>;

@@ -11,9 +11,11 @@
 #include "input/handlers.h"
 #include "input/store_ops.h"
 #include "prepare/binning.h"
+#include "mat4_rows.h"
 #include "stop_status.h"
 
 using namespace qv;
+using qvtest::from_rows;
 
 namespace {
 
@@ -53,16 +55,6 @@ struct Quad {
     const float* sd() const { return &st->store.sdtail[0]; }
 };
 
-Mat4 rows(std::initializer_list<float> v) {
-    Mat4 m;
-    int k = 0;
-    for (float x : v) {
-        m(k / 4 + 1, k % 4 + 1) = x;
-        ++k;
-    }
-    return m;
-}
-
 // The stored coefficients A..J of the image view (entries 8..17).
 void expect_coef(const float* c, std::initializer_list<float> want, const char* what) {
     int k = 0;
@@ -76,7 +68,7 @@ void expect_coef(const float* c, std::initializer_list<float> want, const char* 
 
 TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
     // The header's flip negates the second column of tmat: y terms change sign.
-    Quad q(rows({1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    Quad q(from_rows({1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(q.put({0.25f, 0.25f, 0.125f, 0.5f, 1, 0.5f, 0, 1, 1, 1, 0.5f, 0.25f, 0.125f, 1, 2, 3, -1}));
     const float* d = q.d();
     EXPECT_EQ(d[0], 96);
@@ -98,20 +90,20 @@ TEST(Qinp, FlippedViewStoresCentreAndCarriesCoefficients) {
 
 TEST(Qinp, ScaleRotationAndHomogeneousDivisor) {
     // tmat scaling by 2: coefficients of the second order by 1/4, first by 1/2.
-    Quad s2(rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}));
+    Quad s2(from_rows({2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(s2.put({0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, -1}));
     expect_coef(s2.d() + 7, {0.25f, 0.25f, 0.25f, 0, 0, 0, 0.5f, 0, 0, -1}, "scale 2");
     EXPECT_EQ(s2.d()[3], 128);  // the limiting radius is divided by tmat(4,4) only
 
     // tmat(4,4) = 2 halves view units: J by 1/4, G by 1/2, the radius by 2.
-    Quad w2(rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2}));
+    Quad w2(from_rows({1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2}));
     ASSERT_TRUE(w2.put({0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 1, 0, 0, -1}));
     expect_coef(w2.d() + 7, {1, 1, 1, 0, 0, 0, 0.5f, 0, 0, -0.25f}, "w 2");
     EXPECT_EQ(w2.d()[3], 64);
 
     // A quarter turn about z (scene x -> view y, scene y -> view -x): the
     // ellipsoid x^2 + 4 y^2 = 1 becomes 4 x^2 + y^2 = 1.
-    Quad r(rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    Quad r(from_rows({0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(r.put({0, 0, 0, 1, 1, 1, 1, 1, 4, 1, 0, 0, 0, 0, 0, 0, -1}));
     expect_coef(r.d() + 7, {4, 1, 1, 0, 0, 0, 0, 0, 0, -1}, "rotated");
 }
@@ -128,7 +120,7 @@ TEST(Qinp, PerspectiveScalesTheCentreAndRadiusNotTheCoefficients) {
 
 TEST(Qinp, LightViewCentreAndCoefficients) {
     // A light rotation turning view x to light y: A and B trade places.
-    Quad q(Mat4::identity(), rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
+    Quad q(Mat4::identity(), from_rows({0, -1, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}));
     ASSERT_TRUE(q.put({0.25f, 0, 0.5f, 0.125f, 1, 1, 1, 1, 4, 1, 0, 0, 0, 0, 0, 0, -1}, true));
     const float* s = q.sd();
     EXPECT_EQ(s[0], 2880);       // sx = -y

@@ -5,9 +5,11 @@
 #include <cmath>
 
 #include "driver/run_state.h"
+#include "mat4_rows.h"
 #include "stop_status.h"
 
 using namespace qv;
+using qvtest::from_rows;
 
 namespace {
 
@@ -28,16 +30,6 @@ float tinv4(RunState& st, Mat4& r, const Mat4& p) {
     float det = 0;
     assert_that(st, qv::tinv4(r, p, det), "Singular matrix");
     return det;
-}
-
-Mat4 from_rows(std::initializer_list<float> v) {
-    Mat4 m;
-    int k = 0;
-    for (float x : v) {
-        m(k / 4 + 1, k % 4 + 1) = x;
-        ++k;
-    }
-    return m;
 }
 
 }  // namespace
