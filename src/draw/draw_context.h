@@ -22,22 +22,22 @@ struct Weights {
 // nearest; an empty slot has object 0 and depth backclip.
 struct Layers {
     int ntransp = 0;  // the tile's transparency count; > 0 selects layered mode
-    int ilayer[3] = {0, 0, 0};
-    float zlayer[3] = {0, 0, 0};
-    float nlayer[3][3] = {};
-    Weights w[3];
+    int ilayer[3] = {0, 0, 0};    // object of each slot, 0 = empty
+    float zlayer[3] = {0, 0, 0};  // its image depth at the pixel
+    float nlayer[3][3] = {};      // its normal there, x y z, not normalised
+    Weights w[3];                 // its interpolation weights there
 };
 
 struct DrawContext {
     // tilebuf(c, i, j) is tilebuf[((j - 1) * MAXNPX + (i - 1)) * 3 + c - 1].
-    float tilebuf[3 * TILEPIX];
-    float alphabuf[TILEPIX];
-    Layers trans;
+    float tilebuf[3 * TILEPIX];  // the drawn pixels' linear red, green, blue
+    float alphabuf[TILEPIX];     // their opacity, 0 background .. 1 opaque, index px(i, j)
+    Layers trans;                // the pixel being drawn
     Candidate cand[MAXPACK];  // the current tile's list, packed as far as walks have gone
-    int npack = 0;
-    ShadowCache shadows;
-    int nsxover = 0;
-    int nsyover = 0;
+    int npack = 0;            // entries of cand filled
+    ShadowCache shadows;      // shadow tile lists packed for this worker
+    int nsxover = 0;  // largest shadow-tile column met beyond the grid, 0 = none
+    int nsyover = 0;  // largest shadow-tile row met beyond the grid, 0 = none
 
     static int px(int i, int j) { return (j - 1) * MAXNPX + (i - 1); }
 };

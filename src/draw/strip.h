@@ -33,10 +33,11 @@ private:
     static size_t slack() { return 65536; }
 };
 
+// What the drawing leaves for the end of the run.
 struct DrawState {
-    int nsxover = 0;
-    int nsyover = 0;
-    int nrowout = 0;
+    int nsxover = 0;  // largest shadow-tile column met beyond the grid, over all tiles
+    int nsyover = 0;  // largest shadow-tile row, the same
+    int nrowout = 0;  // output rows handed to the image writer so far
 };
 
 }  // namespace qv

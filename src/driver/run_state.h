@@ -17,11 +17,11 @@ struct RunState : SceneState {
         input.env = std::move(env);
     }
 
-    Sink& out;
-    SceneInput input;
-    ImageWriter writer;
-    LabelWriter labels;
-    DrawState draw;
+    Sink& out;           // standard output, where the picture goes unless a file is named
+    SceneInput input;    // the stack of scene files being read, standard input at level 0
+    ImageWriter writer;  // the picture: JPEG or PNG, on out or into its file
+    LabelWriter labels;  // the label file, open with -labels
+    DrawState draw;      // what the pixel loop leaves for the finish
 };
 
 }  // namespace qv

@@ -14,18 +14,18 @@ namespace qv {
 constexpr int MAXLEVEL = 5;  // included files above standard input
 
 struct InputStack {
-    InputFile files[MAXLEVEL + 1];
-    int level = 0;
+    InputFile files[MAXLEVEL + 1];  // level 0 standard input, 1.. the included files
+    int level = 0;                  // the file being read
     InputFile& top() { return files[level]; }
 };
 
 class ReplacedFile;
 
 struct SceneInput {
-    InputStack stack;
-    Unzip unzip;
-    EnvLookup env;
-    int threads = 1;  // that convert scene lines ahead of reading
+    InputStack stack;  // the open scene files
+    Unzip unzip;       // decompression of .gz inclusions, within the run's budget
+    EnvLookup env;     // the environment, for QVN_LIB
+    int threads = 1;   // that convert scene lines ahead of reading
     // What the converting threads work out ahead for the records: made
     // anew when the matrices change.
     std::shared_ptr<const LineWork> points_ahead;

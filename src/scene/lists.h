@@ -23,33 +23,35 @@ struct Lists {
     explicit Lists(MemoryCeiling* c = nullptr)
         : kount(c, MAXNTX * MAXNTY), ktrans(c, MAXNTX * MAXNTY), mount(c, NSXMAX * NSYMAX) {}
 
-    Grow<int32_t> kount;   // objects reaching each image tile
-    Grow<int32_t> ktrans;  // of them stored transparent
-    Grow<int32_t> mount;   // objects reaching each shadow tile
-    int curtrans = 0;
-    int ncol = MAXNTX;  // tiles across, the stride of the image grid
+    Grow<int32_t> kount;   // objects reaching each image tile (counted at binning)
+    Grow<int32_t> ktrans;  // of them stored transparent (counted at input)
+    Grow<int32_t> mount;   // objects reaching each shadow tile, 360 x 360 grid
+    int curtrans = 0;      // 1 when the object being stored is transparent
+    int ncol = MAXNTX;     // tiles across, the stride of the image grid
 
     size_t k(int i, int j) const { return static_cast<size_t>(j - 1) * static_cast<size_t>(ncol) + (i - 1); }
     static size_t m(int i, int j) { return static_cast<size_t>((j - 1) * NSXMAX + (i - 1)); }
     bool ok() const { return kount.ok() && ktrans.ok() && mount.ok(); }
 };
 
-// Candidate lists: tile (i, j) holds kshort[kstart..kstop] (1-based positions).
+// Candidate lists: tile (i, j) holds kshort[kstart..kstop] (1-based
+// positions; an empty tile has kstop = kstart - 1), nearest-reaching object
+// first.  The m arrays are the same for the shadow grid (index Lists::m).
 struct Binning {
     explicit Binning(MemoryCeiling* c = nullptr)
         : kstart(c, MAXNTX * MAXNTY), kstop(c, MAXNTX * MAXNTY), kshort(c, MAXSHR + 1), ztemp(c, MAXOBJ + 1),
           zindex(c, MAXOBJ + 1), mstart(c, NSXMAX * NSYMAX), mstop(c, NSXMAX * NSYMAX), mshort(c, MAXSSL + 1) {}
 
-    Grow<int32_t> kstart;
-    Grow<int32_t> kstop;
-    Grow<int32_t> kshort;
-    Grow<float> ztemp;
-    Grow<int32_t> zindex;
-    int64_t knttot = 0;
-    Grow<int32_t> mstart;
-    Grow<int32_t> mstop;
-    Grow<int32_t> mshort;
-    int64_t mnttot = 0;
+    Grow<int32_t> kstart;  // first position of each image tile's list, index Lists::k
+    Grow<int32_t> kstop;   // last position of it
+    Grow<int32_t> kshort;  // the image lists one after the other: object numbers
+    Grow<float> ztemp;     // depth key of object 1..nobj in the pass at hand
+    Grow<int32_t> zindex;  // objects 1..nobj in increasing key order
+    int64_t knttot = 0;    // entries of all image lists
+    Grow<int32_t> mstart;  // first position of each shadow tile's list, index Lists::m
+    Grow<int32_t> mstop;   // last position of it
+    Grow<int32_t> mshort;  // the shadow lists one after the other: object numbers
+    int64_t mnttot = 0;    // entries of all shadow lists
     bool ok() const {
         return kstart.ok() && kstop.ok() && kshort.ok() && ztemp.ok() && zindex.ok() && mstart.ok() &&
                mstop.ok() && mshort.ok();

@@ -24,14 +24,14 @@ inline int max_tiles(int nox) { return nox > 0 ? MAXSIDE / nox : MAXSIDE; }
 struct Options {
     int verbose = 0;      // "-debug": the verbose echo of everything read
     int schemeopt = -1;   // -1 none, 0, 1, 4 forced, -4 size given without a scheme
-    int outwid = -1;      // requested output size, -1 = not requested
-    int outhgt = -1;
+    int outwid = -1;      // requested output width in pixels, -1 = not requested
+    int outhgt = -1;      // requested output height, the same
     int yflip = 1;        // 1 = flip vertically (row 1 is the top)
-    int16_t wflags = 0;   // image writer flags
-    int16_t jpegqual = 95;
-    int wantlabels = 0;
-    float fontscale = 3.0f;
-    std::string labelfile = "label3d.ps";
+    int16_t wflags = 0;   // image writer flags (WF_ in output/image_writer.h)
+    int16_t jpegqual = 95;  // JPEG quality, 1 .. 100
+    int wantlabels = 0;   // 1 with "-labels": label records go to the label file
+    float fontscale = 3.0f;  // scale of the label fonts (FONTSCALE, -fontscale)
+    std::string labelfile = "label3d.ps";  // the label file's name
     int nthreads = 0;     // drawing threads, 0 = every core the process may use
     int maxmem = 0;       // memory ceiling in MiB, 0 = what the process may use
     std::string outfile;  // picture file, empty = standard output
@@ -42,29 +42,32 @@ struct Raster {
     int ntx = 0, nty = 0;  // tiles across, down
     int npx = 0, npy = 0;  // drawn pixels per tile
     int nox = 0, noy = 0;  // output pixels per tile
-    int nx = 0, ny = 0;    // output raster size
-    int scheme = 0;        // 0..3 after the header
-    float edgetol = 0;     // shadow depth tolerance
+    int nx = 0, ny = 0;    // output raster size in pixels
+    int scheme = 0;        // anti-aliasing scheme, 0..3 after the header (4 becomes 3)
+    float edgetol = 0;     // shadow depth tolerance in drawn pixels
 };
 
 // One entry of the header's format table.
 struct FormatEntry {
-    char text[80];
-    bool freefmt = false;
+    char text[80];         // the fixed-field format, blank-padded, leading blanks removed
+    bool freefmt = false;  // the kind's values are read in free format
 };
 
 // Title, lighting, input mode and record formats of the header.
 struct SceneHeader {
-    char title[80];
-    float bkgnd[3] = {0, 0, 0};
-    bool shadow = false;
-    int iphong = 0;
-    float phongcut = 0;
-    float strait = 0, srcshare = 0;
-    float ambien = 0, speclr = 0, diffuse = 0;
-    float source[3] = {0, 0, 0};
-    int inmode = 0;
-    FormatEntry fmt[NKINDS];
+    char title[80];              // the header's first line, blank-padded
+    float bkgnd[3] = {0, 0, 0};  // background red, green, blue
+    bool shadow = false;         // the principal light casts shadows
+    int iphong = 0;              // Phong exponent of the highlights, >= 0
+    float phongcut = 0;          // highlight cut-off, 0.1^(9 / iphong); 0 when iphong is 0
+    float strait = 0;            // share of the straight-on light from the viewer
+    float srcshare = 0;          // share of the principal light, 1 - strait
+    float ambien = 0;            // ambient share
+    float speclr = 0;            // specular share
+    float diffuse = 0;           // diffuse share, 1 - (ambien + speclr)
+    float source[3] = {0, 0, 0};  // unit direction toward the light, view coordinates
+    int inmode = 0;              // 1 triangles only, 2 spheres only, >= 3 typed records
+    FormatEntry fmt[NKINDS];     // the record format of each kind
 };
 
 }  // namespace qv

@@ -42,14 +42,17 @@ struct Store {
           sdtail(c, MAXSDT) {}
 
     // Indexed by object number 1..nobj (entry 0 unused).
-    Grow<Kind> type;
-    Grow<int32_t> flag;
-    Grow<int32_t> list;
-    Grow<int32_t> mist;
-    // detail(list(n) + k), k from 1, is det(n)[k - 1].
-    Grow<float> detail;
-    Grow<float> sdtail;
-    int nobj = 0, ndet = 0, mdet = 0;
+    Grow<Kind> type;     // the record kind of each object
+    Grow<int32_t> flag;  // its flag bits, and material number * MATSHIFT
+    Grow<int32_t> list;  // where its image-view entries start in detail (0-based)
+    Grow<int32_t> mist;  // where its light-view entries start in sdtail (0-based)
+    // The value pools: detail(list(n) + k), k from 1, is det(n)[k - 1];
+    // sdtail the same through mist.
+    Grow<float> detail;  // image-view entries (drawn pixels, image depth)
+    Grow<float> sdtail;  // light-view entries, written only with shadows on
+    int nobj = 0;        // objects stored, the highest number in use
+    int ndet = 0;        // detail entries in use: where the next object's start
+    int mdet = 0;        // sdtail entries in use, the same
     PagesAhead* ahead = nullptr;  // while the scene is read on several threads
 
     // Room for object numbers up to n: false when memory refuses it.
@@ -66,25 +69,36 @@ struct Store {
     }
 };
 
+// What the input counted, for the report and the later phases.
 struct Counters {
-    int nsphere = 0, ncylind = 0, nplane = 0, nquad = 0, nmat = 0, nzclip = 0;
-    int ntransp = 0, nhidden = 0, ninside = 0, nglow = 0, nlabel = 0, nvtrans = 0;
+    int nsphere = 0;  // spheres stored, their inner surfaces included
+    int ncylind = 0;  // cylinders stored, flat-ended ones and inner surfaces too
+    int nplane = 0;   // planes stored
+    int nquad = 0;    // quadrics stored
+    int nmat = 0;     // materials so far; the open one is number nmat
+    int nzclip = 0;   // solids rejected by depth clipping
+    int ntransp = 0;  // objects stored transparent (TRANSP)
+    int nhidden = 0;  // triangles marked HIDDEN as facing away (input mode 4)
+    int ninside = 0;  // INSIDE objects: far sides stored, facing-away triangles
+    int nglow = 0;    // glow lights, at most MAXGLOW
+    int nlabel = 0;   // label records handed on
+    int nvtrans = 0;  // vertex-transparency records; > 0 draws every tile layered
 };
 
 // The open material block, the material and glow tables.
 struct Materials {
     explicit Materials(MemoryCeiling* c = nullptr) : matobj(c, MAXMAT + 2) {}
 
-    int matopen = 0;
-    float matclar = 0;
-    float matopt = 0;
-    int matsolid = 0;
-    float solidrgb[3] = {0, 0, 0};
-    int matcut = 0;
-    int lastclip = 0;  // the latest solid was rejected by depth clipping
-    Grow<int32_t> matobj;  // the material record of each material number
-    int glowobj[MAXGLOW + 2] = {};
-    float glowmax = 0;
+    int matopen = 0;     // 1 while a material block is open (until a type 9 record)
+    float matclar = 0;   // the open material's clarity, 0 opaque .. 1 clear
+    float matopt = 0;    // its transparency option as read (1 and 2 have a meaning)
+    int matsolid = 0;    // 1 when it gave a SOLID colour
+    float solidrgb[3] = {0, 0, 0};  // that colour, red, green, blue
+    int matcut = 0;      // 1 when it gave FRONTCLIP or BACKCLIP (its own clipping)
+    int lastclip = 0;    // the latest solid was rejected by depth clipping
+    Grow<int32_t> matobj;  // the object number of the record of material 1..nmat
+    int glowobj[MAXGLOW + 2] = {};  // the object number of glow light 1..nglow
+    float glowmax = 0;   // the greatest glow strength met
 };
 
 }  // namespace qv
