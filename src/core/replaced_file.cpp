@@ -1,7 +1,8 @@
 // Output files replaced whole: a temporary ".qvdraw-XXXXXXXX" beside the
 // target, made with O_EXCL, renamed over the target when complete and
 // unlinked otherwise, also when a terminating signal ends the process
-// while it exists.
+// while it exists.  Names of open descriptors are written through instead:
+// the system's own links in /dev and /proc are never replaced.
 #include "core/replaced_file.h"
 
 #include <fcntl.h>
@@ -9,14 +10,17 @@
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace qv {
 
@@ -107,6 +111,104 @@ int above_stdio(int fd) {
     return moved;
 }
 
+// The descriptor number that ends a name such as "/dev/fd/7", -1 when the
+// tail is not all digits.
+int number_after(const std::string& path, const std::string& head) {
+    if (path.size() <= head.size() || path.compare(0, head.size(), head) != 0) return -1;
+    long n = 0;
+    for (size_t k = head.size(); k < path.size(); ++k) {
+        if (path[k] < '0' || path[k] > '9' || n > 1000000) return -1;
+        n = n * 10 + (path[k] - '0');
+    }
+    return static_cast<int>(n);
+}
+
+// The descriptor that a path free of "." and ".." names by itself.
+int descriptor_name(const std::string& path) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (const std::string& head : {std::string("/dev/fd/"), std::string("/proc/self/fd/"),
+                                    std::string("/proc/thread-self/fd/"), own}) {
+        const int n = number_after(path, head);
+        if (n >= 0) return n;
+    }
+    return -1;
+}
+
+std::vector<std::string> parts_of(const std::string& path) {
+    std::vector<std::string> v;
+    size_t k = 0;
+    while (k < path.size()) {
+        size_t e = path.find('/', k);
+        if (e == std::string::npos) e = path.size();
+        if (e > k) v.push_back(path.substr(k, e - k));
+        k = e + 1;
+    }
+    return v;
+}
+
+// The descriptor a name stands for: the name itself, or where the links
+// along it lead, is one of the names above.  -1 for any other name.
+int stream_descriptor(const std::string& name) {
+    std::string start = name;
+    if (start.empty()) return -1;
+    if (start[0] != '/') {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return -1;
+        start = std::string(cwd) + "/" + start;
+    }
+    std::vector<std::string> rest = parts_of(start);  // what is left, last part first
+    std::reverse(rest.begin(), rest.end());
+    std::string done;  // resolved so far: free of links, "." and ".."
+    for (int links = 0; !rest.empty();) {
+        const std::string part = rest.back();
+        rest.pop_back();
+        if (part == ".") continue;
+        if (part == "..") {
+            done.erase(done.rfind('/') == std::string::npos ? 0 : done.rfind('/'));
+            continue;
+        }
+        const std::string here = done + "/" + part;
+        std::string whole = here;
+        for (auto it = rest.rbegin(); it != rest.rend(); ++it) whole += "/" + *it;
+        const int fd = descriptor_name(whole);
+        if (fd >= 0) return fd;
+        struct stat sb;
+        if (lstat(here.c_str(), &sb) != 0) return -1;
+        if (!S_ISLNK(sb.st_mode)) {
+            done = here;
+            continue;
+        }
+        if (++links > 40) return -1;
+        char to[PATH_MAX];
+        const ssize_t n = readlink(here.c_str(), to, sizeof to - 1);
+        if (n <= 0) return -1;
+        to[n] = 0;
+        std::vector<std::string> more = parts_of(to);
+        for (auto it = more.rbegin(); it != more.rend(); ++it) rest.push_back(*it);
+        if (to[0] == '/') done.clear();
+    }
+    return -1;
+}
+
+// A directory of devices or of the kernel's own files: nothing is made in it.
+bool system_directory(const std::string& dir) {
+    struct statfs fs;
+    if (statfs(dir.empty() ? "." : dir.c_str(), &fs) == 0 &&
+        (fs.f_type == 0x9fa0 /* proc */ || fs.f_type == 0x62656572 /* sysfs */ || fs.f_type == 0x1cd1 /* devpts */))
+        return true;
+    char real[PATH_MAX];
+    if (!realpath(dir.empty() ? "." : dir.c_str(), real)) return false;
+    const auto within = [&real](const char* top) {
+        const size_t n = std::strlen(top);
+        return std::strncmp(real, top, n) == 0 && (real[n] == 0 || real[n] == '/');
+    };
+    // /dev/shm is the users' own memory-backed directory.
+    return (within("/dev") && !within("/dev/shm")) || within("/proc") || within("/sys");
+}
+
 bool write_all(int fd, const char* p, size_t n, int& err) {
     while (n > 0) {
         const ssize_t k = ::write(fd, p, n);
@@ -136,8 +238,25 @@ bool ReplacedFile::create(const std::string& target) {
     error_.clear();
     ok_ = true;
     used_ = 0;
-    had_target_ = false;
+    had_target_ = stream_ = false;
+    base_.clear();
     struct stat sb;
+    const int stream = stream_descriptor(target);
+    if (stream >= 0) {
+        // Written through: the descriptor's own copy is closed at the end,
+        // the stream itself stays open.
+        const int fd = fcntl(stream, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0 || fstat(fd, &sb) != 0) {
+            error_ = std::strerror(errno);
+            if (fd >= 0) ::close(fd);
+            return false;
+        }
+        fd_ = fd;
+        stream_ = had_target_ = true;
+        dev_ = sb.st_dev;
+        ino_ = sb.st_ino;
+        return true;
+    }
     if (::stat(target.c_str(), &sb) == 0) {
         // A device, FIFO or directory is never replaced by a plain file.
         if (!S_ISREG(sb.st_mode)) {
@@ -150,6 +269,15 @@ bool ReplacedFile::create(const std::string& target) {
     }
     const size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    if (system_directory(dir)) {
+        error_ = "a directory of the system";
+        return false;
+    }
+    if (::stat(dir.empty() ? "." : dir.c_str(), &sb) == 0) {
+        ddev_ = sb.st_dev;
+        dino_ = sb.st_ino;
+        base_ = target.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
     for (int tries = 0; tries < 100; ++tries) {
         const std::string name = dir + ".qvdraw-" + random_tail();
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -161,11 +289,13 @@ bool ReplacedFile::create(const std::string& target) {
         temp_ = name;
         slot_ = remember(temp_);
         fd_ = above_stdio(fd);
-        if (fd_ < 0) {
+        if (fd_ < 0 || fstat(fd_, &sb) != 0) {
             error_ = std::strerror(errno);
             abandon();
             return false;
         }
+        tdev_ = sb.st_dev;
+        tino_ = sb.st_ino;
         return true;
     }
     error_ = std::strerror(EEXIST);
@@ -201,6 +331,7 @@ bool ReplacedFile::commit() {
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0 && ok_) fail(errno);
+    if (stream_) return ok_;
     if (ok_ && ::rename(temp_.c_str(), target_.c_str()) != 0) fail(errno);
     if (!ok_) {
         abandon();
@@ -218,6 +349,15 @@ void ReplacedFile::abandon() {
     if (!temp_.empty()) ::unlink(temp_.c_str());
     forget(slot_);
     temp_.clear();
+}
+
+bool ReplacedFile::same_file(const ReplacedFile& o) const {
+    const auto onto_temp = [](const ReplacedFile& s, const ReplacedFile& t) {
+        return s.stream_ && !t.temp_.empty() && s.dev_ == t.tdev_ && s.ino_ == t.tino_;
+    };
+    if (onto_temp(*this, o) || onto_temp(o, *this)) return true;
+    if (had_target_ || o.had_target_) return had_target_ && o.had_target_ && dev_ == o.dev_ && ino_ == o.ino_;
+    return !base_.empty() && base_ == o.base_ && ddev_ == o.ddev_ && dino_ == o.dino_;
 }
 
 }  // namespace qv

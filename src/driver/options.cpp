@@ -9,7 +9,9 @@
 
 #include "driver/options.h"
 
+#include "core/diagnostics.h"
 #include "core/field_reading.h"
+#include "core/replaced_file.h"
 #include "core/worker_pool.h"
 #include "driver/run_state.h"
 #include "driver/usage.h"
@@ -169,6 +171,11 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
     if (!o.outfile.empty()) st.writer.to_file(o.outfile);
+    // One of the two would be lost, or both written into one.
+    if (st.labels.file && st.writer.file() && st.labels.file->same_file(*st.writer.file())) {
+        fixed_line(st.err, ">>> Label file " + st.labels.file->target() + " is the picture file");
+        stop_run(-1);
+    }
     st.input.label_file = st.labels.file;
     st.input.picture_file = st.writer.file();
     check_scene_file(st, st.input, st.input.stack.files[0]);

@@ -3,6 +3,8 @@
 // encoded picture to standard output or, with "-o", to a picture file.
 #include "output/image_writer.h"
 
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +52,11 @@ ImageWriter::~ImageWriter() {
 void ImageWriter::to_file(const std::string& name) {
     if (png_name(name)) png_ = true;
     file_.reset(new ReplacedFile());
-    if (!file_->create(name)) {
-        fixed_line(err_, ">>> Cannot open " + name + " for writing the picture: " + file_->error());
+    // A terminal named as a descriptor is refused like one on standard output.
+    const bool terminal = file_->create(name) && file_->is_stream() && isatty(file_->fd());
+    if (!file_->is_open() || terminal) {
+        fixed_line(err_, ">>> Cannot open " + name + " for writing the picture: " +
+                             (terminal ? std::string("a terminal") : file_->error()));
         stop_run(OUTPUT_FAILURE_STATUS);
     }
     out_ = file_.get();

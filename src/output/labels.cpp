@@ -146,8 +146,11 @@ void lclose(LabelWriter& lw, Sink& err, int nlabel) {
     }
     if (nlabel == 0) {
         // No labels: no file either, not even an earlier one.  Only a file or
-        // a link goes; what a link points to stays.
+        // a link goes; what a link points to stays.  A descriptor gets
+        // nothing: the prologue is still in the buffer.
+        const bool stream = lw.file->is_stream();
         release(lw);
+        if (stream) return;
         struct stat sb;
         if (lstat(lw.name.c_str(), &sb) == 0 && (S_ISREG(sb.st_mode) || S_ISLNK(sb.st_mode)))
             ::unlink(lw.name.c_str());

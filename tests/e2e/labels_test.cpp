@@ -257,3 +257,158 @@ TEST(LabelFileName, AScenesOwnFileIsRefused) {
         EXPECT_EQ(left.size(), c.files.size()) << c.file;  // no temporary left
     }
 }
+
+namespace {
+
+// Where a link in the run's directory leads, empty when it is no link.
+std::string link_at(const Result& r, const std::string& name) {
+    char to[4096];
+    const ssize_t n = readlink((r.dir + "/" + name).c_str(), to, sizeof to);
+    return n > 0 ? std::string(to, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+TEST(OutputNames, ANameStandingForAnOpenDescriptorIsWrittenThrough) {
+    // The program's own links in /dev and /proc stand for its descriptors:
+    // links of the test's own that lead there stand for them too, and the
+    // real ones are never touched here.
+    const std::string with = default_header() + SPHERE + label("0 0 0 1 1 1", "x");
+    const std::string without = default_header() + SPHERE;
+    const Result plain = run_qvdraw({with, {"-label", "lab.ps"}});
+    ASSERT_EQ(plain.status, 0) << plain.err;
+    const std::string picture = plain.out, labels = plain.file("lab.ps");
+    ASSERT_TRUE(complete(labels));
+    struct Case {
+        std::string scene;
+        std::vector<std::string> args;
+        std::map<std::string, std::string> links;  // made in the run's directory
+        std::string out;                           // what standard output gets
+        std::map<std::string, std::string> files;  // the files beside the links afterwards
+    } cases[] = {
+        {with, {"-o", "out", "-label", "lab.ps"}, {{"out", "/dev/stdout"}}, picture, {{"lab.ps", labels}}},
+        {with, {"-o", "out", "-label", "lab.ps"}, {{"out", "/proc/self/fd/1"}}, picture, {{"lab.ps", labels}}},
+        {with, {"-o", "out", "-label", "lab.ps"}, {{"out", "/dev/fd/1"}}, picture, {{"lab.ps", labels}}},
+        {with, {"-o", "out", "-label", "lab.ps"}, {{"out", "/dev/../dev/./fd//1"}}, picture, {{"lab.ps", labels}}},
+        // a link to a link, relative, then one of the system's
+        {with, {"-o", "near", "-label", "lab.ps"}, {{"near", "sub/../far"}, {"far", "/dev/stdout"}}, picture,
+         {{"lab.ps", labels}}},
+        {with, {"-label", "out", "-o", "pic.jpg"}, {{"out", "/dev/stdout"}}, labels, {{"pic.jpg", picture}}},
+        {with, {"-label", "out", "-o", "pic.jpg"}, {{"out", "/proc/self/fd/1"}}, labels, {{"pic.jpg", picture}}},
+        // no labels: nothing written, and the link stays
+        {without, {"-label", "out", "-o", "pic.jpg"}, {{"out", "/dev/stdout"}}, "", {{"pic.jpg", picture}}},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[0] + " " + c.args[1] + " -> " + c.links.begin()->second;
+        qvtest::Run run{c.scene, c.args};
+        run.in_child = [&c] {
+            mkdir("sub", 0755);
+            for (const auto& l : c.links)
+                if (symlink(l.second.c_str(), l.first.c_str()) != 0) _exit(126);
+        };
+        Result r = run_qvdraw(run);
+        ASSERT_EQ(r.status, 0) << what << r.err;
+        EXPECT_TRUE(r.out == c.out) << what << ": " << r.out.size() << " bytes";
+        Lines want{"sub"};
+        for (const auto& l : c.links) {
+            EXPECT_EQ(link_at(r, l.first), l.second) << what;
+            want.push_back(l.first);
+        }
+        for (const auto& f : c.files) {
+            if (c.scene == without && f.first == "pic.jpg") {
+                EXPECT_EQ(r.file(f.first).substr(0, 2), "\xFF\xD8") << what;
+            } else {
+                EXPECT_TRUE(r.file(f.first) == f.second) << what << ": " << f.first;
+            }
+            want.push_back(f.first);
+        }
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(names_in(r), want) << what;  // no temporary
+    }
+    // Standard error gets the label file whole, at the end of the input.
+    qvtest::Run run{with, {"-label", "err"}};
+    run.in_child = [] {
+        if (symlink("/dev/stderr", "err") != 0) _exit(126);
+    };
+    Result r = run_qvdraw(run);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.out == picture);
+    EXPECT_NE(r.err.find(labels), std::string::npos) << r.err;
+    EXPECT_EQ(link_at(r, "err"), "/dev/stderr");
+}
+
+TEST(OutputNames, ADescriptorThatIsNotOpenIsRefused) {
+    const std::string scene = default_header() + SPHERE + label("0 0 0 1 1 1", "x");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    } cases[] = {
+        {{"-o", "gone"}, 1, ">>> Cannot open gone for writing the picture: Bad file descriptor"},
+        {{"-label", "gone"}, 255, ">>> Cannot open gone" + std::string(60, ' ') + " for writing labels"},
+    };
+    for (const Case& c : cases) {
+        qvtest::Run run{scene, c.args};
+        run.in_child = [] {
+            if (symlink("/proc/self/fd/900", "gone") != 0) _exit(126);
+        };
+        Result r = run_qvdraw(run);
+        EXPECT_EQ(r.status, c.status) << c.args[0] << r.err;
+        EXPECT_EQ(last_line(r), c.message);
+        EXPECT_EQ(link_at(r, "gone"), "/proc/self/fd/900");
+        EXPECT_EQ(names_in(r), Lines{"gone"});
+    }
+}
+
+TEST(OutputNames, OneFileAsPictureAndLabelsIsRefusedBeforeAnythingIsWritten) {
+    const std::string scene = default_header() + SPHERE + label("0 0 0 1 1 1", "x");
+    const std::string earlier = "an earlier file\n";
+    struct Case {
+        std::vector<std::string> args;
+        std::string existing;  // a file there before the run, "" for none
+        std::map<std::string, std::string> links;  // made before the run; to "" a hard link to the file
+        std::string label;                         // the label file's name as given
+    } cases[] = {
+        {{"-o", "x.ps", "-label", "x.ps"}, "", {}, "x.ps"},
+        {{"-label", "x.ps", "-o", "x.ps"}, "", {}, "x.ps"},
+        {{"-o", "x.ps", "-label", "x.ps"}, "x.ps", {}, "x.ps"},
+        {{"-o", "x.ps", "-label", "./x.ps"}, "", {}, "./x.ps"},
+        {{"-o", "sub/../x.ps", "-label", "x.ps"}, "", {}, "x.ps"},
+        {{"-o", "x.ps", "-label", "sub//../x.ps"}, "x.ps", {}, "sub//../x.ps"},
+        {{"-o", "x.ps", "-label", "y.ps"}, "x.ps", {{"y.ps", "x.ps"}}, "y.ps"},  // a link to it
+        {{"-o", "y.ps", "-label", "x.ps"}, "x.ps", {{"y.ps", "x.ps"}}, "x.ps"},
+        {{"-o", "x.ps", "-label", "y.ps"}, "x.ps", {{"y.ps", ""}}, "y.ps"},  // a hard link
+        // standard output by two names
+        {{"-o", "out", "-label", "so"}, "", {{"out", "/proc/self/fd/1"}, {"so", "/dev/stdout"}}, "so"},
+    };
+    for (const Case& c : cases) {
+        const std::string what = c.args[1] + " / " + c.args[3];
+        std::map<std::string, std::string> files;
+        if (!c.existing.empty()) files[c.existing] = earlier;
+        qvtest::Run run{scene, c.args, {}, files};
+        run.in_child = [&c] {
+            mkdir("sub", 0755);
+            for (const auto& l : c.links)
+                if (l.second.empty() ? link(c.existing.c_str(), l.first.c_str())
+                                     : symlink(l.second.c_str(), l.first.c_str()))
+                    _exit(126);
+        };
+        Result r = run_qvdraw(run);
+        EXPECT_EQ(r.status, 255) << what << r.err;
+        EXPECT_EQ(last_line(r), ">>> Label file " + c.label + " is the picture file") << what;
+        EXPECT_TRUE(r.out.empty()) << what;
+        Lines want{"sub"};
+        if (!c.existing.empty()) {
+            EXPECT_EQ(r.file(c.existing), earlier) << what;
+            want.push_back(c.existing);
+        }
+        for (const auto& l : c.links) want.push_back(l.first);
+        std::sort(want.begin(), want.end());
+        EXPECT_EQ(names_in(r), want) << what;
+    }
+    // Two names in one directory, two files.
+    Result r = run_qvdraw({scene, {"-o", "x.ps", "-label", "x.ps.ps"}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(complete(r.file("x.ps.ps")));
+    EXPECT_EQ(r.file("x.ps").substr(0, 2), "\xFF\xD8");
+}
