@@ -27,11 +27,8 @@ FirstFault over_objects(int threads, int n, const std::function<const char*(int 
     return first;
 }
 
-void span_table(SceneState& st, SpanTable& t, int n) {
-    if (!t.fit(static_cast<size_t>(n) + 1)) {
-        st.err.put("\nMemory allocation error\n");
-        stop_run(-1);
-    }
+void span_table(SpanTable& t, int n) {
+    if (!t.fit(static_cast<size_t>(n) + 1)) throw std::bad_alloc();
 }
 
 void tile_binning(SceneState& st) {
@@ -48,7 +45,7 @@ void tile_binning(SceneState& st) {
     assert_that(st, b.ztemp.fit(static_cast<size_t>(nobj) + 1) && b.zindex.fit(static_cast<size_t>(nobj) + 1),
                 "too many objects");
     SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
-    span_table(st, span, nobj);
+    span_table(span, nobj);
     const int threads = helper_threads(st.options.nthreads);
     const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
         const int k = s.list[i];

@@ -32,9 +32,9 @@ inline TileSpan to_span(const TileRange& r) {
 
 using SpanTable = Grow<TileSpan>;
 
-// One span per object slot 1..n for the duration of a binning pass; stops
-// the run when it cannot be had.
-void span_table(SceneState& st, SpanTable& t, int n);
+// One span per object slot 1..n for the duration of a binning pass; an
+// allocation failure, which the run reports, when it cannot be had.
+void span_table(SpanTable& t, int n);
 
 // The first check that failed in a pass over objects split into parts:
 // the one of the lowest object, as a pass one by one would meet it.

@@ -44,7 +44,7 @@ bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
 void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
-    span_table(st, span, nobj);
+    span_table(span, nobj);
     const FirstFault first = over_objects(helper_threads(st.options.nthreads), nobj, [&](int i) -> const char* {
         const int k = s.mist[i];
         if (k < 0) return "k.lt.0";
