@@ -22,22 +22,6 @@ namespace {
 
 constexpr int MAXVAL = 17;  // values of the longest record (quadric)
 
-const char* record_context(Kind kind) {
-    switch (kind) {
-        case Kind::triangle: return "triangle record";
-        case Kind::sphere: return "sphere record";
-        case Kind::cylinder: return "cylinder record";
-        case Kind::plane: return "plane record";
-        case Kind::normals: return "normals record";
-        case Kind::material: return "material record";
-        case Kind::glow: return "glow light record";
-        case Kind::quadric: return "quadric record";
-        case Kind::vertex_colours: return "vertex colour record";
-        case Kind::vertex_transparency: return "vertex transparency record";
-        default: return "object record";
-    }
-}
-
 // Reads and drops n lines; false at an end of file.
 bool skip_lines(InputFile& f, int n) {
     char line[80];
@@ -185,7 +169,7 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
         const ReadResult r = fe.freefmt ? free_read(f, targets, n) : fixed_read(f, fe.text, 80, buf, n);
         bool ends = r.status == ReadStatus::end;
         if (r.status == ReadStatus::error)
-            read_fault(st.err, r, &f, record_context(kind), fe.freefmt ? nullptr : fe.text, 80);
+            read_fault(st.err, r, &f, record_name(kind), fe.freefmt ? nullptr : fe.text, 80);
         if (!ends) {
             ends = true;
             for (int k = 0; k < n; ++k) ends = ends && buf[k] == 0;

@@ -34,27 +34,63 @@ constexpr int NKINDS = 20;  // kinds 0..19
 
 constexpr int code_of(Kind k) { return static_cast<int>(k); }
 
-// Values read, detail entries and shadow entries per kind (0 = none).
-constexpr int idet[NKINDS] = {0, 12, 7, 11, 0, 0, 12, 9, 10, 0, 0, 0, 0, 10, 17, 0, 0, 9, 3, 0};
-constexpr int kdet[NKINDS] = {0, 16, 7, 11, 0, 0, 7, 9, 17, 0, 0, 0, 0, 10, 17, 0, 0, 9, 3, 0};
-constexpr int sdet[NKINDS] = {0, 13, 4, 8, 0, 0, 1, 1, 1, 0, 0, 0, 0, 1, 14, 0, 0, 1, 1, 0};
+// What one record of a kind reads and occupies in the store, and what it
+// is called in read errors.
+struct KindRow {
+    Kind kind;
+    int values;        // values a record reads (0: none, or not read as a record)
+    int image;         // image-view entries it takes in detail
+    int light;         // light-view entries it takes in sdtail, with shadows on
+    const char* name;  // the record's name in read errors
+    // Its first entries describe a solid in both views: found by a pixel's
+    // search (as planes are) and casting shadows.
+    bool solid;
+    // Stored only for the solid before it or for the whole scene: never in
+    // a tile list, never casting a shadow.
+    bool attachment;
+};
 
-constexpr int values_read(Kind k) { return idet[code_of(k)]; }
-constexpr int detail_entries(Kind k) { return kdet[code_of(k)]; }
-constexpr int shadow_entries(Kind k) { return sdet[code_of(k)]; }
+// One row per kind, in the order of the type codes.
+constexpr KindRow kind_rows[NKINDS] = {
+    {Kind::none, 0, 0, 0, "object record", false, false},
+    {Kind::triangle, 12, 16, 13, "triangle record", true, false},
+    {Kind::sphere, 7, 7, 4, "sphere record", true, false},
+    {Kind::cylinder, 11, 11, 8, "cylinder record", true, false},
+    {Kind::pearl, 0, 0, 0, "object record", false, false},
+    {Kind::flat_cylinder, 0, 0, 0, "object record", false, false},  // read and stored as a cylinder
+    {Kind::plane, 12, 7, 1, "plane record", false, false},
+    {Kind::normals, 9, 9, 1, "normals record", false, true},
+    {Kind::material, 10, 17, 1, "material record", false, true},
+    {Kind::end_material, 0, 0, 0, "object record", false, false},
+    {Kind::font, 0, 0, 0, "object record", false, false},
+    {Kind::label, 0, 0, 0, "object record", false, false},
+    {Kind::refused12, 0, 0, 0, "object record", false, false},
+    {Kind::glow, 10, 10, 1, "glow light record", false, true},
+    {Kind::quadric, 17, 17, 14, "quadric record", true, false},
+    {Kind::isolation1, 0, 0, 0, "object record", false, false},
+    {Kind::global_property, 0, 0, 0, "object record", false, false},
+    {Kind::vertex_colours, 9, 9, 1, "vertex colour record", false, true},
+    {Kind::vertex_transparency, 3, 3, 1, "vertex transparency record", false, true},
+    {Kind::isolation2, 0, 0, 0, "object record", false, false},
+};
 
-// Kinds whose first entries describe a solid in both views: triangle,
-// sphere, cylinder, quadric.  They are the ones found by a pixel's search
-// (with planes) and the ones that cast shadows.
-constexpr bool is_solid(Kind k) {
-    return k == Kind::triangle || k == Kind::sphere || k == Kind::cylinder || k == Kind::quadric;
+// The row of a kind; a code outside the table has the row of none.
+constexpr const KindRow& kind_row(Kind k) {
+    return code_of(k) >= 0 && code_of(k) < NKINDS ? kind_rows[code_of(k)] : kind_rows[0];
 }
 
-// Kinds stored only for the solid before them or for the whole scene:
-// never in a tile list, never casting a shadow.
-constexpr bool is_attachment(Kind k) {
-    return k == Kind::normals || k == Kind::material || k == Kind::glow || k == Kind::vertex_colours ||
-           k == Kind::vertex_transparency;
+constexpr bool rows_in_code_order() {
+    for (int c = 0; c < NKINDS; ++c)
+        if (code_of(kind_rows[c].kind) != c) return false;
+    return true;
 }
+static_assert(rows_in_code_order(), "kind_rows holds the kinds in the order of their codes");
+
+constexpr int values_read(Kind k) { return kind_row(k).values; }
+constexpr int detail_entries(Kind k) { return kind_row(k).image; }
+constexpr int shadow_entries(Kind k) { return kind_row(k).light; }
+constexpr const char* record_name(Kind k) { return kind_row(k).name; }
+constexpr bool is_solid(Kind k) { return kind_row(k).solid; }
+constexpr bool is_attachment(Kind k) { return kind_row(k).attachment; }
 
 }  // namespace qv

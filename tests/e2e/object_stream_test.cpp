@@ -125,6 +125,25 @@ TEST(ObjectStream, ReadErrorsNameTheLineThatHoldsTheFault) {
     EXPECT_EQ(last_line(r), " Input: inc.qvn, line 3" + free_fmt);
 }
 
+TEST(ObjectStream, ReadErrorsNameTheRecordKind) {
+    // A number that cannot be read as the first value of each kind's record.
+    const struct {
+        const char* code;
+        const char* name;
+    } kinds[] = {
+        {"1", "triangle record"},      {"2", "sphere record"},          {"3", "cylinder record"},
+        {"5", "cylinder record"},      {"6", "plane record"},           {"7", "normals record"},
+        {"8", "material record"},      {"13", "glow light record"},     {"14", "quadric record"},
+        {"17", "vertex colour record"}, {"18", "vertex transparency record"},
+    };
+    for (const auto& k : kinds) {
+        Result r = run(sphere + k.code + "\nx\n");
+        EXPECT_EQ(r.status, 2) << k.code << "\n" << r.err;
+        ASSERT_GE(r.lines.size(), 2u) << k.code;
+        EXPECT_EQ(r.lines[r.lines.size() - 2], std::string(" Read error in ") + k.name + ": invalid number") << k.code;
+    }
+}
+
 TEST(ObjectStream, InputModesOneAndTwoHaveNoTypeLines) {
     Header h1;
     h1.inmode = "1";
