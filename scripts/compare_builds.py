@@ -10,6 +10,8 @@ Scenes cover every record kind, scheme, input mode and switch, with a share
 of faulty ones so that the error paths are compared too; the demo scene
 and the whole-program fuzz seeds are run as well.  Nothing is written
 outside a scratch directory, which is removed unless --keep is given.
+With --clean the scenes hold no mistake (no warning, no stop) and the fuzz
+seeds are left out: for changes that must only alter what a mistake says.
 """
 import argparse
 import gzip
@@ -30,8 +32,13 @@ def f(v):
 
 
 class Gen:
-    def __init__(self, seed):
+    def __init__(self, seed, clean=False):
         self.r = random.Random(seed)
+        self.clean = clean
+
+    def pick(self, choices, mistakes):
+        """One of choices, where a clean scene leaves out the mistakes."""
+        return self.r.choice([c for c in choices if not (self.clean and c in mistakes)])
 
     def u(self, a=-0.45, b=0.45):
         return self.r.uniform(a, b)
@@ -137,8 +144,8 @@ class Gen:
                 for _ in range(r.randint(0, 3)):
                     opts.append(r.choice(["SOLID %s" % self.col(),
                                           "BACKFACE %s %d %s" % (self.col(), r.randint(-1, 30), f(r.random())),
-                                          "FRONTCLIP %s" % f(self.u()), "BACKCLIP %s" % f(self.u()), "BUMPMAP 1",
-                                          "WHATEVER 1"]))
+                                          "FRONTCLIP %s" % f(self.u()), "BACKCLIP %s" % f(self.u())] +
+                                         ([] if self.clean else ["BUMPMAP 1", "WHATEVER 1"])))
                 clar = r.choice([0, 0, 0.5, 0.8, 1])
                 out += ["8", "%d %s %s %s %d 0 0 %d" % (r.randint(-1, 40), f(r.uniform(-0.2, 1.1)),
                                                          r.choice(["1 1 1", "-1 -1 -1", "0.5 0.2 0.9"]), f(clar),
@@ -164,28 +171,30 @@ class Gen:
                 out += ["14", "%s %s %s %s" % (self.pt(), f(r.uniform(0.05, 0.3)), self.col(),
                                                " ".join(f(v) for v in c))]
             elif k == "gprop":
-                out += ["16", r.choice(["FOG %d %s %s %s" % (r.randint(0, 1), f(r.random()), f(r.random()), f(r.random())),
+                out += ["16", self.pick(["FOG %d %s %s %s" % (r.randint(0, 1), f(r.random()), f(r.random()), f(r.random())),
                                         "FRONTCLIP %s" % f(r.uniform(0, 0.5)), "BACKCLIP %s" % f(r.uniform(-0.5, 0)),
-                                        "DUMMY", "NONSENSE", "ROTATION", "TRANSLATION"])]
+                                        "DUMMY", "NONSENSE", "ROTATION", "TRANSLATION"], ["NONSENSE"])]
                 if out[-1] == "ROTATION":
                     out.append("1 0 0 0 0.8 0.6 0 -0.6 0.8")
                 elif out[-1] == "TRANSLATION":
                     out.append("%s %s %s" % (f(self.u(-0.1, 0.1)), f(self.u(-0.1, 0.1)), f(self.u(-0.1, 0.1))))
             elif k == "label":
                 out += ["11", "%s %s" % (self.pt(), self.col()),
-                        r.choice(["H_2O x^{10}", "\\alpha-helix", "plain text", "a(b", "a\\", "C\\nN", "x_{ab}^2"])]
+                        r.choice(["H_2O x^{10}", "\\alpha-helix", "plain text", "a(b", "a\\", "C\\nN", "x_{ab}^2",
+                                  "   CA", " N_2"])]
             elif k == "font":
                 out += ["10", "%s %d %s" % (r.choice(["Helvetica", "Times-Bold", "Courier"]), r.randint(6, 30),
                                           r.choice(["Left", "Center", "Right", "Offset"]))]
             elif k == "comment":
                 out.append("# a comment line")
             elif k == "include":
-                out.append(r.choice(["@part", "@part.qvn", "@part.gz", "@missing", "@missing.gz"]))
+                out.append(self.pick(["@part", "@part.qvn", "@part.gz", "@missing", "@missing.gz"],
+                                     ["@missing", "@missing.gz"]))
             elif k == "iso":
                 out.append(r.choice(["15", "19"]))
                 out += ["2", sph("%s 0.05 %s" % (self.pt(), self.col()))]
                 out.append("9")
-            elif k == "junk":
+            elif k == "junk" and not self.clean:
                 out.append(r.choice(["77", "4", "12", "2\n1 2 x 4 5 6 7"]) if bad else "99")
         return out
 
@@ -212,7 +221,7 @@ class Gen:
     def scene(self):
         lines, inmode = self.header()
         fmts = lines[-3:] if inmode == 3 else [lines[-1]] * 3
-        bad = self.r.random() < 0.15
+        bad = self.r.random() < 0.15 and not self.clean
         return "\n".join(lines + self.records(inmode, fmts, bad)) + "\n", self.words()
 
 
@@ -252,6 +261,7 @@ def main():
     ap.add_argument("--count", type=int, default=300)
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--keep", action="store_true")
+    ap.add_argument("--clean", action="store_true", help="generated scenes without mistakes: no warning, no stop")
     args = ap.parse_args()
     args.old, args.new = os.path.abspath(args.old), os.path.abspath(args.new)
     tmp = tempfile.mkdtemp(prefix="qvcompare-")
@@ -261,12 +271,12 @@ def main():
         for k, words in enumerate(([], ["-label"], ["-png"], ["-aa", "-threads", "3"])):
             compare(args.old, args.new, "demo%d" % k, demo, words, tmp, {}, report)
         corpus = os.path.join(ROOT, "tests", "fuzz", "corpus", "fuzz_run")
-        for name in sorted(os.listdir(corpus)) if os.path.isdir(corpus) else []:
+        for name in sorted(os.listdir(corpus)) if os.path.isdir(corpus) and not args.clean else []:
             data = open(os.path.join(corpus, name), "rb").read()
             first, _, rest = data.partition(b"\n")
             words = [w for w in first.decode("latin-1").split() if "/" not in w]
             compare(args.old, args.new, "seed-" + name, rest, words, tmp, {}, report)
-        g = Gen(args.seed)
+        g = Gen(args.seed, args.clean)
         inc = b"2\n0.1 0.1 0.1 0.1 1 0 0\n2\n-0.1 0 0 0.05 0 1 0\n"
         files = {"part.qvn": inc, "part.gz": gzip.compress(inc, mtime=0)}
         for i in range(args.count):

@@ -416,11 +416,13 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
     size_t at = from;
     while (at < to) {
         const unsigned char* nl = static_cast<const unsigned char*>(std::memchr(d + at, '\n', to - at));
-        const size_t end = nl ? static_cast<size_t>(nl - d) : to;  // the line's text is [at, end)
+        const size_t stop = nl ? static_cast<size_t>(nl - d) : to;
         PreparedLine l;
         l.off = at;
-        l.len = static_cast<uint32_t>((nl ? end + 1 : end) - at);
+        l.len = static_cast<uint32_t>((nl ? stop + 1 : stop) - at);
         l.ends_nl = nl != nullptr;
+        l.cr = stop > at && d[stop - 1] == '\r';
+        const size_t end = l.cr ? stop - 1 : stop;  // the line's text is [at, end)
         l.nvals = 0;
         l.has_int = false;
         l.ival = 0;
@@ -482,7 +484,7 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
             l.nwork = static_cast<uint8_t>(nw);
         }
         part.lines.push_back(l);
-        at = nl ? end + 1 : to;
+        at = nl ? stop + 1 : to;
     }
     part.work_version = work ? work->version() : 0;
     std::swap(part, into);

@@ -70,6 +70,7 @@ void InputFile::start(const char* data, size_t n, const std::string& name) {
     line_ = 1;
     text_line_ = 0;
     name_ = name;
+    held_ = nullptr;
     at_line_start_ = true;
     prep_from_ = prep_to_ = 0;
     prep_.clear();
@@ -103,6 +104,7 @@ void InputFile::close() {
     fd_ = -1;
     owns_fd_ = false;
     data_ = nullptr;
+    held_ = nullptr;
     pos_ = len_ = 0;
     if (buf_) {
         std::free(buf_);
@@ -246,6 +248,13 @@ void InputFile::settle() {
 }
 
 bool InputFile::fill() {
+    if (held_) {
+        data_ = held_;
+        len_ = held_len_;
+        pos_ = 0;
+        held_ = nullptr;
+        return true;
+    }
     if ((kind_ != Kind::fd && kind_ != Kind::unzip) || eof_ || !buf_) return false;
     // The data about to be dropped ends a line or not: the next block
     // begins with one or in the middle of one.
@@ -277,9 +286,38 @@ bool InputFile::fill() {
     return true;
 }
 
+// The CR just taken: with a line feed after it the two are one line end;
+// at the end of the input it is dropped.
+int InputFile::after_cr() {
+    if (pos_ == len_ && !fill()) return END;
+    if (data_[pos_] != '\n') return '\r';
+    ++pos_;
+    ++line_;
+    return '\n';
+}
+
+// The CR at pos_, not taken: what get() will give for it.
+int InputFile::peek_cr() {
+    if (pos_ + 1 < len_) return data_[pos_ + 1] == '\n' ? '\n' : '\r';
+    // It ends the block: what follows is in the next one.  Past it, the
+    // next block shows whether it is part of the line; if so, it is read
+    // again from a buffer of its own before that block.
+    ++pos_;
+    if (!fill()) return END;
+    if (data_[pos_] == '\n') return '\n';
+    static const char cr = '\r';
+    held_ = data_;
+    held_len_ = len_;
+    data_ = &cr;
+    pos_ = 0;
+    len_ = 1;
+    return '\r';
+}
+
 const PreparedLine* InputFile::prepared_here(const float*& values) {
     if (threads_ <= 1 || !data_) return nullptr;
     if (pos_ == len_ && !fill()) return nullptr;
+    if (held_) return nullptr;  // in the middle of a line
     if (pos_ < prep_from_ || pos_ >= prep_to_) {
         // Convert the window of complete lines from here on.
         if (pos_ == 0 ? !at_line_start_ : data_[pos_ - 1] != '\n') return nullptr;
@@ -337,7 +375,7 @@ bool InputFile::take_integer_line(int32_t& iv, int width, int32_t lo, int32_t hi
     const float* v = nullptr;
     const PreparedLine* l = prepared_here(v);
     if (!l || !l->has_int || l->ival < lo || l->ival > hi) return false;
-    if (static_cast<int64_t>(l->len) - (l->ends_nl ? 1 : 0) > width) return false;
+    if (static_cast<int64_t>(l->len) - (l->ends_nl ? 1 : 0) - (l->cr ? 1 : 0) > width) return false;
     mark_text_line();
     iv = l->ival;
     take_line(*l);

@@ -31,6 +31,7 @@ struct PreparedLine {
     uint32_t len;     // its bytes, line feed included
     int16_t nvals;    // numbers in it (at most MAXPREP kept); -1: not plain
     bool ends_nl;     // it ends with a line feed (not at the end of the data)
+    bool cr;          // a carriage return before its end, no part of its text
     bool has_int;     // its first item reads as a 32-bit integer: ival
     int32_t ival;
     uint32_t first;   // its first value in the part's values
@@ -114,15 +115,19 @@ public:
     long text_line() const { return text_line_; }
     void mark_text_line() { text_line_ = line_; }
 
+    // A carriage return before a line's end (a line feed or the end of the
+    // input) is no part of the line: CR LF reads as LF.
     int get() {
         if (pos_ == len_ && !fill()) return END;
         unsigned char c = static_cast<unsigned char>(data_[pos_++]);
         if (c == '\n') ++line_;
+        else if (c == '\r') return after_cr();
         return c;
     }
     int peek() {
         if (pos_ == len_ && !fill()) return END;
-        return static_cast<unsigned char>(data_[pos_]);
+        unsigned char c = static_cast<unsigned char>(data_[pos_]);
+        return c == '\r' ? peek_cr() : c;
     }
     // Skips through the next line feed (or to the end of input).
     void skip_line();
@@ -146,6 +151,8 @@ public:
 private:
     enum class Kind { none, fd, unzip, memory };
     bool fill();
+    int after_cr();
+    int peek_cr();
     // Reading begins at the first line of data[0..n).
     void start(const char* data, size_t n, const std::string& name);
     size_t read_block(char* into, size_t n, bool& eof);
@@ -176,6 +183,10 @@ private:
     std::vector<PreparedPart> prep_;
     size_t prep_from_ = 0, prep_to_ = 0;
     size_t prep_part_ = 0, prep_line_ = 0;  // the cursor
+    // A carriage return that ended a block and is followed by more of its
+    // line is read from a buffer of its own; the block waits here.
+    const char* held_ = nullptr;
+    size_t held_len_ = 0;
     std::shared_ptr<const LineWork> current_work() const { return work_source_ ? work_source_() : nullptr; }
     std::function<std::shared_ptr<const LineWork>()> work_source_;
     // The next block, read and converted on a thread of its own while this

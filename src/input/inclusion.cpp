@@ -5,6 +5,7 @@
 #include "input/inclusion.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -90,10 +91,11 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
     bool packed_exists = false;
     if (ends_with(name, "Z") || ends_with(name, "gz")) {
         // A directory, FIFO or device is no scene file, compressed or not
-        // (the decompressor would wait forever on a FIFO).  A missing file
-        // is left to the decompressor, whose output is then empty.
-        packed_exists = stat(name.c_str(), &packed) == 0;
-        if ((packed_exists && !S_ISREG(packed.st_mode)) || !slot.open_compressed(name, input.unzip)) {
+        // (the decompressor would wait forever on a FIFO); a file that is
+        // missing or cannot be read is reported as a plain one is, before
+        // any decompressor is started.
+        packed_exists = stat(name.c_str(), &packed) == 0 && S_ISREG(packed.st_mode) && access(name.c_str(), R_OK) == 0;
+        if (!packed_exists || !slot.open_compressed(name, input.unzip)) {
             cannot_open(st, name);
             return;
         }

@@ -107,7 +107,11 @@ void write_label(SceneState& st, LabelWriter& lw, InputFile& f, bool use_materia
     line.add(lw.ialign == 3 ? " XYZrmove" : " XYZmove").write(*lw.sink);
     PsLine().add("LabelStart currentgstate pop").write(*lw.sink);
 
-    write_label_text(*lw.sink, text, trimmed_length(text, MAXLTEXT), lw.ialign, lw.fontsize);
+    // The text runs from its first to its last non-blank character.
+    const int n = trimmed_length(text, MAXLTEXT);
+    int b = 0;
+    while (b < n && text[b] == ' ') ++b;
+    write_label_text(*lw.sink, text + b, n - b, lw.ialign, lw.fontsize);
 }
 
 }  // namespace

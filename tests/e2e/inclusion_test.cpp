@@ -160,11 +160,12 @@ TEST(Inclusion, CompressedFilesAreReadFromTheDecompressor) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has_lines(r, {"  + Opening input file model.gz", "  + Opening input file " + odd,
                               "  + Opening input file -v.gz", "  + Opening input file broken.gz",
-                              "  + Opening input file missing.Z", " >> Cannot open file " + fifo,
+                              " >> Cannot open file missing.Z", " >> Cannot open file " + fifo,
                               " >> Cannot open file " + tmp + "/dir.gz"}));
     EXPECT_TRUE(has_block(r, {SEP, spheres_line(7), count("total objects     =", 7), SEP}));
     EXPECT_FALSE(r.exists("PWNED"));
     EXPECT_FALSE(r.exists("PWNED2"));
+    EXPECT_TRUE(lacks_text(r, "pipe: missing.Z"));  // no decompressor for a missing file
 
     // Straight from the decompressor, nothing on disk; its messages where
     // the file they concern ends.

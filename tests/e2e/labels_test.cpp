@@ -412,3 +412,24 @@ TEST(OutputNames, OneFileAsPictureAndLabelsIsRefusedBeforeAnythingIsWritten) {
     EXPECT_TRUE(complete(r.file("x.ps.ps")));
     EXPECT_EQ(r.file("x.ps").substr(0, 2), "\xFF\xD8");
 }
+TEST(Labels, TextRunsFromItsFirstToItsLastNonBlank) {
+    struct Case {
+        const char* name;
+        std::string text;
+        Lines written;
+    } cases[] = {
+        {"leading blanks", "   CA", {"(CA) Center  show"}},
+        {"blanks both sides", "  H_2O   ", {"(H) show", "0 FontHeight -0.3 mul rmoveto", "ShrinkFont", "(2) show",
+                                              "RestoreFont", "0 FontHeight 0.3 mul rmoveto", "(O) Center  show"}},
+        {"inner blanks kept", "  a  b", {"(a  b) Center  show"}},
+        {"all blank", "    ", {"() Center  show"}},
+    };
+    for (const Case& c : cases) {
+        std::string scene = default_header() + SPHERE + font("Helvetica 12 Centre") + label("0 0 0 1 1 1", c.text);
+        Result r = run_qvdraw({scene, {"-label", "labels.ps"}});
+        ASSERT_EQ(r.status, 0) << c.name << "\n" << r.err;
+        Lines b = body(r);
+        ASSERT_GE(b.size(), 3u) << c.name;
+        EXPECT_EQ(Lines(b.begin() + 3, b.end()), c.written) << c.name;
+    }
+}

@@ -186,3 +186,37 @@ TEST(ObjectStream, NullValuesKeepThePreviousRecordsValues) {
     EXPECT_TRUE(has_lines(r, {CENTRE, "  -0.5 -0.125  0."}));
     EXPECT_TRUE(has_block(r, {SEP, totals(2), count("total objects     =", 2), SEP}));
 }
+
+TEST(ObjectStream, WindowsLineEndsDrawTheSameScene) {
+    // Every place where lines are read: the header, free and fixed formats,
+    // comments, inclusions (the name on the line and the included file),
+    // materials, global properties, font and label records.
+    Header h;
+    h.formats = {"(9F8.3)", "*", "*"};
+    const std::string part = "# included\n2\n0.2 0.2 0 0.1 0 1 0\n";
+    const std::string records = "# a comment\n2\n0 0 0 0.2 1 0 0\n1\n  -0.300  -0.300   0.000   0.300  -0.300   0.000"
+                                "   0.000   0.300   0.000\n   0.500   0.500   0.500\n@part.qvn\n8\n"
+                                "20 0.5 0.5 0.5 0.5 0.6 1 0 0 1\nSOLID 0.2 0.3 0.4\n3\n-0.4 0 0 0.05 0.4 0 0 0.05 1 1 0"
+                                "\n9\n16\nFOG 0 0.5 1 0.5\n10\nHelvetica 12 Centre\n11\n0.1 0.1 0 1 1 1\n  CA\n";
+    auto crlf = [](const std::string& s) {
+        std::string t;
+        for (char c : s) t += c == '\n' ? std::string("\r\n") : std::string(1, c);
+        return t;
+    };
+    const qvtest::Run lf{h.str() + records, {"-label", "labels.ps"}, {}, {{"part.qvn", part}}};
+    Result a = run_qvdraw(lf);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_TRUE(has_lines(a, {"  + Opening input file part.qvn", count("plain triangles   =", 1)}));
+    for (const std::vector<std::string>& threads : {std::vector<std::string>{"-threads", "1"},
+                                                     std::vector<std::string>{"-threads", "4"}}) {
+        qvtest::Run w = lf;
+        w.scene = crlf(lf.scene);
+        w.files = {{"part.qvn", crlf(part)}};
+        w.args.insert(w.args.end(), threads.begin(), threads.end());
+        Result b = run_qvdraw(w);
+        EXPECT_EQ(b.status, 0) << b.err;
+        EXPECT_EQ(b.err, a.err) << threads[1];
+        EXPECT_TRUE(b.out == a.out) << threads[1];
+        EXPECT_TRUE(b.file("labels.ps") == a.file("labels.ps")) << threads[1];
+    }
+}

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/field_reading.h"
 
 using namespace qv;
@@ -254,4 +256,84 @@ TEST(FixedRead, Faults) {
     auto w = fixed("(F1.0,10000/,F1.0)", text + "2", 2, &lines);
     EXPECT_EQ(lines.status, ReadStatus::ok);
     EXPECT_EQ(w, (std::vector<float>{1, 2}));
+}
+
+namespace {
+
+// Every reader over one text, with the lines converted ahead (threads) or
+// read one by one: the values and the lines as the readers take them.
+std::string read_all(const std::string& text, int threads) {
+    InputFile f;
+    f.attach_memory(text.data(), text.size(), "t");
+    f.set_threads(threads);
+    std::string got;
+    char line[80];
+    int32_t code = 0;
+    float v[3];
+    FreeTarget t[3] = {FreeTarget::r(v[0]), FreeTarget::r(v[1]), FreeTarget::r(v[2])};
+    if (f.take_integer_line(code, 80, 0, 19)) got += "code " + std::to_string(code) + ";";
+    else if (line_read(f, line, 80) == ReadStatus::ok) got += "line [" + std::string(line, 80) + "];";
+    ReadResult r = free_read(f, t, 3);
+    got += "free " + std::to_string(static_cast<int>(r.status));
+    for (float x : v) got += " " + std::to_string(x);
+    r = fixed_read(f, "(3F5.1)", 7, v, 3);
+    got += "; fixed " + std::to_string(static_cast<int>(r.status));
+    for (float x : v) got += " " + std::to_string(x);
+    got += "; line " + std::to_string(line_read(f, line, 80) == ReadStatus::ok) + " [" + std::string(line, 80) +
+           "] at " + std::to_string(f.line_number());
+    return got;
+}
+
+}  // namespace
+
+TEST(LineEnds, CarriageReturnBeforeALineEndIsNoPartOfTheLine) {
+    const std::string lf = "2\n1.5 2 -3\n  1.0  2.5  3.0\nlabel text\n";
+    std::string crlf;
+    for (char c : lf) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    for (int threads : {1, 4}) {
+        EXPECT_EQ(read_all(crlf, threads), read_all(lf, threads)) << threads;
+        // The last line's CR at the end of the input goes too.
+        EXPECT_EQ(read_all(crlf.substr(0, crlf.size() - 1), threads), read_all(lf, threads)) << threads;
+    }
+    // A carriage return anywhere else is a character of its line.
+    char line[80];
+    const std::string inner = "a\rb\r\r\n";
+    InputFile f;
+    f.attach_memory(inner.data(), inner.size(), "t");
+    ASSERT_EQ(line_read(f, line, 80), ReadStatus::ok);
+    EXPECT_EQ(std::string(line, 5), "a\rb\r ");
+    float v = 0;
+    FreeTarget t = FreeTarget::r(v);
+    const std::string value = "1.5\r2\n";
+    EXPECT_EQ(free_read_text(value.data(), value.size(), &t, 1).fault, std::string("invalid number"));
+}
+
+TEST(LineEnds, CarriageReturnAtTheEndOfABlock) {
+    // A pipe read one block at a time: each write below is the next block.
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    InputFile f;
+    f.attach_fd(p[0], "pipe");
+    auto feed = [&](const char* s) { ASSERT_EQ(write(p[1], s, std::strlen(s)), static_cast<ssize_t>(std::strlen(s))); };
+    feed("ab\r");
+    EXPECT_EQ(f.get(), 'a');
+    EXPECT_EQ(f.get(), 'b');
+    feed("\nc\r");
+    EXPECT_EQ(f.get(), '\n');  // the CR taken, its line feed in the next block
+    EXPECT_EQ(f.line_number(), 2);
+    EXPECT_EQ(f.get(), 'c');
+    feed("d\r");
+    EXPECT_EQ(f.peek(), '\r');  // looked at, its next character in the next block
+    EXPECT_EQ(f.peek(), '\r');
+    EXPECT_EQ(f.get(), '\r');
+    EXPECT_EQ(f.get(), 'd');
+    feed("\ne\r");
+    EXPECT_EQ(f.peek(), '\n');
+    EXPECT_EQ(f.get(), '\n');
+    EXPECT_EQ(f.line_number(), 3);
+    EXPECT_EQ(f.get(), 'e');
+    close(p[1]);
+    EXPECT_EQ(f.peek(), InputFile::END);  // a CR at the end of the input goes
+    EXPECT_EQ(f.get(), InputFile::END);
+    close(p[0]);
 }
