@@ -246,7 +246,7 @@ int scene_bench(const Args& a) {
     const double peak = peak_mb();
 
     const qv::Raster& r = st->raster;
-    const int nthreads = static_cast<int>(std::min<int64_t>(qv::drawing_threads(st->options.nthreads), static_cast<int64_t>(r.ntx) * r.nty));
+    const int nthreads = static_cast<int>(std::min<int64_t>(st->threads.drawing, static_cast<int64_t>(r.ntx) * r.nty));
     qv::DrawWorkspace ws;
     if (!ws.make(nthreads, r)) return 1;
     double loop = 1e30;
@@ -264,7 +264,7 @@ int scene_bench(const Args& a) {
     char none[4][qv::ImageWriter::WORDLEN];
     std::memset(none, ' ', sizeof none);
     w.option_pass(none);
-    w.set_threads(qv::helper_threads(st->options.nthreads));
+    w.set_threads(st->threads.helpers);
     auto t0 = Clock::now();
     w.open(st->options.outwid, st->options.outhgt, 0, st->options.jpegqual);
     w.comment(st->header.title);

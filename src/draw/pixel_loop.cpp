@@ -192,7 +192,7 @@ void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
     const Raster& r = st.raster;
     DrawWorkspace ws;
     const int64_t tiles = static_cast<int64_t>(r.ntx) * r.nty;
-    if (!ws.make(static_cast<int>(std::min<int64_t>(drawing_threads(st.options.nthreads), tiles)), r))
+    if (!ws.make(static_cast<int>(std::min<int64_t>(st.threads.drawing, tiles)), r))
         throw std::bad_alloc();
     draw_all(st, ws, ds, row_out);
 }

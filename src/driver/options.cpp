@@ -179,7 +179,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     st.input.label_file = st.labels.file;
     st.input.picture_file = st.writer.file();
     check_scene_file(st, st.input, st.input.stack.files[0]);
-    st.input.threads = helper_threads(o.nthreads);
+    st.threads = threads_for(o.nthreads);
+    st.input.threads = st.threads.helpers;
     st.input.stack.files[0].set_threads(st.input.threads);
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
     autotile(st, o.outwid, o.outhgt);

@@ -24,7 +24,7 @@ void header_phase(RunState& st) {
     read_raster_header(st, st.input);
     Options& o = st.options;
     if (st.raster.scheme == 0) o.wflags = static_cast<int16_t>(o.wflags | WF_ALPHA);
-    st.writer.set_threads(helper_threads(o.nthreads));
+    st.writer.set_threads(st.threads.helpers);
     if (st.writer.open(o.outwid, o.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
     st.writer.comment(st.header.title);
     read_view_header(st, st.input.stack);

@@ -205,7 +205,7 @@ void light_view_entries(SceneState& st) {
     Store& s = st.store;
     const Matrices& m = st.matrices;
     // Each object's entries are its own: parts of any size give the same.
-    parallel_for(helper_threads(st.options.nthreads), s.nobj, [&](int64_t lo, int64_t hi, int) {
+    parallel_for(st.threads.helpers, s.nobj, [&](int64_t lo, int64_t hi, int) {
         for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
             switch (s.type[i]) {
                 case Kind::triangle: {

@@ -46,7 +46,7 @@ void tile_binning(SceneState& st) {
                 "too many objects");
     SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
     span_table(span, nobj);
-    const int threads = helper_threads(st.options.nthreads);
+    const int threads = st.threads.helpers;
     const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
         const int k = s.list[i];
         if (k < 0) return "k<0";

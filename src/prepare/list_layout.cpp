@@ -174,7 +174,7 @@ bool fill_following(Sink& err, const ListGrid& g, int nobj, const int32_t* zinde
 }  // namespace
 
 int64_t lay_out_lists(SceneState& st, const ListGrid& g, int nobj, const int32_t* zindex, const TileSpan* span) {
-    return lay_out_lists(st.err, st.verbose(), helper_threads(st.options.nthreads), g, nobj, zindex, span);
+    return lay_out_lists(st.err, st.verbose(), st.threads.helpers, g, nobj, zindex, span);
 }
 
 int64_t lay_out_lists(Sink& err, bool verbose, int threads, const ListGrid& g, int nobj, const int32_t* zindex,

@@ -45,7 +45,7 @@ void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
     span_table(span, nobj);
-    const FirstFault first = over_objects(helper_threads(st.options.nthreads), nobj, [&](int i) -> const char* {
+    const FirstFault first = over_objects(st.threads.helpers, nobj, [&](int i) -> const char* {
         const int k = s.mist[i];
         if (k < 0) return "k.lt.0";
         if (k > s.mdet) return "k.ge.mdet";
@@ -63,7 +63,7 @@ void presort_shadow(SceneState& st, ShadowOrder& o, EarlyLists* early) {
     o.ok = false;
     const size_t n = static_cast<size_t>(nobj) + 1;
     if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n) || !o.count.fit(NSXMAX * NSYMAX)) return;
-    const int threads = helper_threads(st.options.nthreads);
+    const int threads = st.threads.helpers;
     // A fault is left for the shadow pass to report in its place.
     const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
         const int k = s.mist[i];
@@ -85,7 +85,7 @@ void binning(SceneState& st) {
         tile_binning(st);
         return;
     }
-    if (helper_threads(st.options.nthreads) <= 1 || st.store.nobj < 2) {
+    if (st.threads.helpers <= 1 || st.store.nobj < 2) {
         tile_binning(st);
         shadow_binning(st, nullptr);
         return;
@@ -157,10 +157,10 @@ bool lay_out_shadow_early(SceneState& st, ShadowOrder& o, EarlyLists& e, Waterma
     if (!(total < INT32_MAX && static_cast<size_t>(total) + 1 <= st.bins.mshort.size())) return false;
     add_counts(st, o);
     try {
-        e.total = sorted ? lay_out_lists_following(e.said, st.verbose(), helper_threads(st.options.nthreads),
+        e.total = sorted ? lay_out_lists_following(e.said, st.verbose(), st.threads.helpers,
                                                    shadow_grid(st), st.store.nobj, o.index.data(), o.span.data(),
                                                    *sorted)
-                         : lay_out_lists(e.said, st.verbose(), helper_threads(st.options.nthreads),
+                         : lay_out_lists(e.said, st.verbose(), st.threads.helpers,
                                          shadow_grid(st), st.store.nobj, o.index.data(), o.span.data());
     } catch (...) {
         e.fault = std::current_exception();
@@ -184,7 +184,7 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
     } else {
         shadow_keys(st, own);
         sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.mount, NSXMAX, own.data(),
-                       helper_threads(st.options.nthreads));
+                       st.threads.helpers);
         span = own.data();
     }
     b.mnttot = lay_out_lists(st, shadow_grid(st), nobj, zindex, span);

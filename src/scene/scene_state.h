@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/diagnostics.h"
+#include "core/worker_pool.h"
 #include "scene/limits.h"
 #include "scene/lists.h"
 #include "scene/settings.h"
@@ -12,6 +13,10 @@
 #include "scene/transforms.h"
 
 namespace qv {
+
+// The thread counts for a -threads value (0: every processor the process
+// may run on).
+inline Threads threads_for(int requested) { return Threads{helper_threads(requested), drawing_threads(requested)}; }
 
 struct SceneState {
     explicit SceneState(Sink& err_) : err(err_), lists(&ceiling), store(&ceiling), mat(&ceiling), bins(&ceiling) {}
@@ -21,6 +26,7 @@ struct SceneState {
     Sink& err;  // diagnostics: fatal checks, reports, the verbose echo
     MemoryCeiling ceiling;  // what the growing arrays of the run may hold
     Options options;
+    Threads threads = threads_for(0);
     Raster raster;
     SceneHeader header;
     Matrices matrices;

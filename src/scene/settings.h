@@ -37,6 +37,13 @@ struct Options {
     std::string outfile;  // picture file, empty = standard output
 };
 
+// The thread counts of the run, worked out once from -threads by the
+// options phase: Options keeps what was asked for.
+struct Threads {
+    int helpers = 1;  // for the work around the drawing: input, sorts, binning, JPEG
+    int drawing = 1;  // tile workers of the pixel loop, before the tile count limits them
+};
+
 // Raster in tiles and pixels, and the sizes derived from it.
 struct Raster {
     int ntx = 0, nty = 0;  // tiles across, down
