@@ -1,7 +1,8 @@
 // The shadow test in the light's view: the point's shadow tile, its casters
 // nearest the light first, and the top caster's depth against the point's
-// with the edge tolerance.  Reads the shadow lists and sdtail; writes only
-// the context's out-of-range maxima.
+// with the edge tolerance.  Reads the shadow grid and lists and sdtail;
+// writes only the context's out-of-range maxima, where the grid could not
+// grow to hold every caster.
 #include "draw/shadow_test.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdint>
 
 #include "draw/hits.h"
+#include "scene/tile_counts.h"
 #include "scene/views.h"
 
 namespace qv {
@@ -97,24 +99,34 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
     light_view(st.matrices, xp, yp, zp, L);
     const float X = L[0], Y = L[1], Z = L[2];
 
-    int64_t nsx, nsy;
-    if (!shadow_index(X / static_cast<float>(st.raster.npx) + 1, nsx)) return false;
-    if (!shadow_index(Y / static_cast<float>(st.raster.npy) + 1, nsy)) return false;
-    if (nsy <= 0) nsy = 361 - nsy;
-    if (nsx <= 0) nsx = 361 - nsx;
-    if (nsy > 359) {
-        ctx.nsyover = std::max(ctx.nsyover, shown_index(nsy));
-        return false;
-    }
-    if (nsx > 359) {
-        ctx.nsxover = std::max(ctx.nsxover, shown_index(nsx));
-        return false;
+    int tile;
+    const ShadowGrid& g = st.lists.sgrid;
+    if (g.covers) {
+        // No caster reaches a point outside the grid.
+        if (std::isnan(X) || std::isnan(Y)) return false;
+        const int i = shadow_tile(X, st.raster.npx) - g.i0, j = shadow_tile(Y, st.raster.npy) - g.j0;
+        if (i < 0 || i >= g.ncol || j < 0 || j >= g.nrow) return false;
+        tile = static_cast<int>(g.at(i + 1, j + 1));
+    } else {
+        int64_t nsx, nsy;
+        if (!shadow_index(X / static_cast<float>(st.raster.npx) + 1, nsx)) return false;
+        if (!shadow_index(Y / static_cast<float>(st.raster.npy) + 1, nsy)) return false;
+        if (nsy <= 0) nsy = 361 - nsy;
+        if (nsx <= 0) nsx = 361 - nsx;
+        if (nsy > 359) {
+            ctx.nsyover = std::max(ctx.nsyover, shown_index(nsy));
+            return false;
+        }
+        if (nsx > 359) {
+            ctx.nsxover = std::max(ctx.nsxover, shown_index(nsx));
+            return false;
+        }
+        tile = static_cast<int>(Lists::m(static_cast<int>(nsx), static_cast<int>(nsy)));
     }
 
     // Casters nearest the light first, through the packed entries of this
     // shadow tile as far as they go, then the bare list.
     const Binning& b = st.bins;
-    const int tile = static_cast<int>(Lists::m(static_cast<int>(nsx), static_cast<int>(nsy)));
     const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
     ShadowCache& sc = ctx.shadows;
     const int slot = count > 0 ? sc.slot(tile) : 0;

@@ -99,10 +99,8 @@ bool qinp(SceneState& st, int n, const QuadricRecord& q) {
         const ShadowQuadric s(sd);
         shadow_point(st, p, s.centre()[0], s.centre()[1], s.centre()[2]);
         s.r() = R;
-        solid_extent(Kind::quadric, sd, e);
-        TileRange t;
-        if (tile_range(e, st.raster.npx, st.raster.npy, NSXMAX, NSYMAX, t))
-            coefficients(carried(qi, m.sinv, m.sinvt), s.coef());
+        // Every one: the shadow grid grows to hold wherever it lies.
+        coefficients(carried(qi, m.sinv, m.sinvt), s.coef());
     }
     return true;
 }

@@ -1,12 +1,16 @@
-// Shadow binning: the same scheme as the tile lists on the fixed 360 x 360
-// grid of the light's view, nearest to the light first.  Reads the store's
-// light-view entries; writes mount, mstart, mstop, mshort, mnttot and
+// Shadow binning: the same scheme as the tile lists on the grid of the
+// light's view, nearest to the light first; the grid, 360 x 360 tiles at
+// first, grows to hold every caster.  Reads the store's light-view
+// entries; writes the grid, mount, mstart, mstop, mshort, mnttot and
 // (again) ztemp and zindex.  The keys can be sorted ahead on a thread of
 // their own while the tile pass runs.
+#include <algorithm>
 #include <cstdint>
 #include <system_error>
 #include <thread>
+#include <vector>
 
+#include "core/parallel.h"
 #include "core/worker_pool.h"
 #include "prepare/binning.h"
 #include "prepare/list_layout.h"
@@ -31,7 +35,7 @@ bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
         key = solid_key(t, s.sdt(i));
         Extent e;
         solid_extent(t, s.sdt(i), e);
-        if (!tile_range(e, r.npx, r.npy, NSXMAX, NSYMAX, tr)) tr = TileRange{0, -1, 0, -1};
+        if (!shadow_tile_range(e, r.npx, r.npy, st.lists.sgrid, tr)) tr = TileRange{0, -1, 0, -1};
     } else if (!casts_nothing(t)) {
         return false;
     }
@@ -39,11 +43,61 @@ bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
     return true;
 }
 
+// The most tiles the grid may grow to: spans hold 16 bits a side, the
+// cache of the drawing 31 bits a tile.
+constexpr int64_t MAXSIDE = 65500;
+constexpr int64_t MAXTILES = int64_t{1} << 27;
+
+// The tiles that every caster's light-view extent reaches, joined with the
+// grid as it starts; the grid grows to them where the ceiling lets it.
+void size_shadow_grid(SceneState& st) {
+    ShadowGrid& g = st.lists.sgrid;
+    if (g.sized) return;
+    g.sized = true;
+    const Store& s = st.store;
+    const Raster& r = st.raster;
+    struct Reach {
+        int ilo = 1, ihi = NSXMAX, jlo = 1, jhi = NSYMAX;
+    };
+    const int threads = st.threads.helpers;
+    std::vector<Reach> parts(static_cast<size_t>(std::max(threads, 1)));
+    parallel_for(threads, s.nobj, [&](int64_t lo, int64_t hi, int part) {
+        Reach& p = parts[static_cast<size_t>(part)];
+        for (int i = static_cast<int>(lo) + 1; i <= hi; ++i) {
+            const Kind t = s.type[i];
+            const int k = s.mist[i];
+            if (!is_solid(t) || k < 0 || k > s.mdet) continue;  // the key pass reports a bad offset
+            Extent e;
+            solid_extent(t, s.sdt(i), e);
+            const int ilo = shadow_tile(e.xlo, r.npx), ihi = shadow_tile(e.xhi, r.npx);
+            const int jlo = shadow_tile(e.ylo, r.npy), jhi = shadow_tile(e.yhi, r.npy);
+            if (ilo > ihi || jlo > jhi) continue;  // also an extent that is not a number
+            p.ilo = std::min(p.ilo, ilo), p.ihi = std::max(p.ihi, ihi);
+            p.jlo = std::min(p.jlo, jlo), p.jhi = std::max(p.jhi, jhi);
+        }
+    });
+    Reach u;
+    for (const Reach& p : parts) {
+        u.ilo = std::min(u.ilo, p.ilo), u.ihi = std::max(u.ihi, p.ihi);
+        u.jlo = std::min(u.jlo, p.jlo), u.jhi = std::max(u.jhi, p.jhi);
+    }
+    const int64_t ncol = int64_t{u.ihi} - u.ilo + 1, nrow = int64_t{u.jhi} - u.jlo + 1;
+    if (ncol == NSXMAX && nrow == NSYMAX) {
+        g.covers = true;
+        return;
+    }
+    if (ncol > MAXSIDE || nrow > MAXSIDE || ncol * nrow > MAXTILES) return;
+    const size_t n = static_cast<size_t>(ncol * nrow);
+    if (!st.lists.mount.fit(n) || !st.bins.mstart.fit(n) || !st.bins.mstop.fit(n)) return;
+    g = ShadowGrid{u.ilo, u.jlo, static_cast<int>(ncol), static_cast<int>(nrow), true, true};
+}
+
 // Keys and shadow tiles in store order; a kind without a shadow tile rule
 // ("crash 180") has no key either and stops the run here.
 void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
+    size_shadow_grid(st);
     span_table(span, nobj);
     const FirstFault first = over_objects(st.threads.helpers, nobj, [&](int i) -> const char* {
         const int k = s.mist[i];
@@ -61,8 +115,9 @@ void presort_shadow(SceneState& st, ShadowOrder& o, EarlyLists* early) {
     const int nobj = s.nobj;
     const float farkey = st.matrices.scale + 1;  // what the tile pass gives the other kinds
     o.ok = false;
+    size_shadow_grid(st);
     const size_t n = static_cast<size_t>(nobj) + 1;
-    if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n) || !o.count.fit(NSXMAX * NSYMAX)) return;
+    if (!o.key.fit(n) || !o.index.fit(n) || !o.span.fit(n) || !o.count.fit(st.lists.sgrid.tiles())) return;
     const int threads = st.threads.helpers;
     // A fault is left for the shadow pass to report in its place.
     const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
@@ -73,10 +128,10 @@ void presort_shadow(SceneState& st, ShadowOrder& o, EarlyLists* early) {
     });
     if (first.msg) return;
     if (early && fill_follows_sort(nobj, threads))
-        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, NSXMAX, o.span.data(), threads,
+        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, st.lists.sgrid.ncol, o.span.data(), threads,
                        [&](Watermark& sorted) { lay_out_shadow_early(st, o, *early, &sorted); });
     else
-        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, NSXMAX, o.span.data(), threads);
+        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, st.lists.sgrid.ncol, o.span.data(), threads);
     o.ok = true;
 }
 
@@ -137,14 +192,14 @@ namespace {
 
 ListGrid shadow_grid(SceneState& st) {
     Binning& b = st.bins;
-    return ListGrid{NSXMAX,     NSYMAX,       st.lists.mount, b.mstart, b.mstop, b.mshort,
+    return ListGrid{st.lists.sgrid.ncol, st.lists.sgrid.nrow, st.lists.mount, b.mstart, b.mstop, b.mshort,
                     st.store.mist, st.store.mdet, "mnttot=",  " MAXSSL=", "shadow short list overflow",
                     "k.ne.mnttot", "ind.lt.1", "ind.gt.n",    "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1",
                     "mstart(i,j)", "mstop(i,j)"};
 }
 
 void add_counts(SceneState& st, const ShadowOrder& o) {
-    for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q) st.lists.mount[q] += o.count[q];
+    for (size_t q = 0; q < st.lists.sgrid.tiles(); ++q) st.lists.mount[q] += o.count[q];
 }
 
 }  // namespace
@@ -152,7 +207,7 @@ void add_counts(SceneState& st, const ShadowOrder& o) {
 bool lay_out_shadow_early(SceneState& st, ShadowOrder& o, EarlyLists& e, Watermark* sorted) {
     if (!sorted && !o.ok) return false;
     int64_t total = 0;
-    for (size_t q = 0; q < static_cast<size_t>(NSXMAX) * NSYMAX; ++q)
+    for (size_t q = 0; q < st.lists.sgrid.tiles(); ++q)
         total += static_cast<int64_t>(st.lists.mount[q]) + o.count[q];
     if (!(total < INT32_MAX && static_cast<size_t>(total) + 1 <= st.bins.mshort.size())) return false;
     add_counts(st, o);
@@ -183,7 +238,7 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
         add_counts(st, *order);
     } else {
         shadow_keys(st, own);
-        sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.mount, NSXMAX, own.data(),
+        sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.mount, st.lists.sgrid.ncol, own.data(),
                        st.threads.helpers);
         span = own.data();
     }

@@ -18,6 +18,23 @@ constexpr int NSYMAX = 360;
 constexpr int MAXSHR = 1000000;
 constexpr int MAXSSL = 1000000;
 
+// The grid of shadow tiles: columns i0 .. i0 + ncol - 1 and rows j0 ..
+// j0 + nrow - 1 of the light view's tiles (tile i holds x from (i - 1) npx
+// to i npx).  It starts as the 360 x 360 tiles 1.. and grows to hold every
+// caster's extent; covers tells that it does, so that a point outside it
+// has no caster above it.  Without covers (the memory ceiling kept the
+// grid from growing) a point outside is lit and counted for the warning.
+struct ShadowGrid {
+    int i0 = 1, j0 = 1;
+    int ncol = NSXMAX, nrow = NSYMAX;
+    bool covers = false;
+    bool sized = false;  // set by the shadow pass, once
+    bool standard() const { return i0 == 1 && j0 == 1 && ncol == NSXMAX && nrow == NSYMAX; }
+    size_t tiles() const { return static_cast<size_t>(ncol) * static_cast<size_t>(nrow); }
+    // Tile (i, j) in the grid's own numbering, both from 1.
+    size_t at(int i, int j) const { return static_cast<size_t>(j - 1) * static_cast<size_t>(ncol) + (i - 1); }
+};
+
 // kount(i, j) is kount[(j - 1) * ncol + (i - 1)]; the first index varies fastest.
 struct Lists {
     explicit Lists(MemoryCeiling* c = nullptr)
@@ -25,11 +42,13 @@ struct Lists {
 
     Grow<int32_t> kount;   // objects reaching each image tile (counted at binning)
     Grow<int32_t> ktrans;  // of them stored transparent (counted at input)
-    Grow<int32_t> mount;   // objects reaching each shadow tile, 360 x 360 grid
+    Grow<int32_t> mount;   // objects reaching each shadow tile, sgrid.at(i, j)
+    ShadowGrid sgrid;      // the shadow tiles, grown by binning to hold every caster
     int curtrans = 0;      // 1 when the object being stored is transparent
     int ncol = MAXNTX;     // tiles across, the stride of the image grid
 
     size_t k(int i, int j) const { return static_cast<size_t>(j - 1) * static_cast<size_t>(ncol) + (i - 1); }
+    // Shadow tile (i, j) of the grid as it starts, 360 x 360.
     static size_t m(int i, int j) { return static_cast<size_t>((j - 1) * NSXMAX + (i - 1)); }
     bool ok() const { return kount.ok() && ktrans.ok() && mount.ok(); }
 };

@@ -1,6 +1,9 @@
 // Tile ranges and the per-tile count of transparent objects.
 #include "scene/tile_counts.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace qv {
 
 namespace {
@@ -14,6 +17,26 @@ int trunc_index(float v) {
 }
 
 }  // namespace
+
+int shadow_tile(float v, int n) {
+    const float f = v / static_cast<float>(n) + 1.0f;
+    if (!(f > -1.0e9f)) return -1000000000;
+    if (f > 1.0e9f) return 1000000000;
+    return static_cast<int>(std::floor(f));
+}
+
+bool shadow_tile_range(const Extent& e, int npx, int npy, const ShadowGrid& g, TileRange& r) {
+    // Below the first tile the index is rounded down: where the grid
+    // starts at 1 this is the tile rule, clipped to the grid.
+    r.ilo = std::max(shadow_tile(e.xlo, npx), g.i0);
+    r.ihi = std::min(shadow_tile(e.xhi, npx), g.i0 + g.ncol - 1);
+    r.jlo = std::max(shadow_tile(e.ylo, npy), g.j0);
+    r.jhi = std::min(shadow_tile(e.yhi, npy), g.j0 + g.nrow - 1);
+    if (r.ilo > r.ihi || r.jlo > r.jhi) return false;
+    r.ilo -= g.i0 - 1, r.ihi -= g.i0 - 1;
+    r.jlo -= g.j0 - 1, r.jhi -= g.j0 - 1;
+    return true;
+}
 
 bool tile_range(float xlo, float xhi, float ylo, float yhi, int npx, int npy, int ncol, int nrow, TileRange& r) {
     float fx = static_cast<float>(npx), fy = static_cast<float>(npy);

@@ -21,6 +21,15 @@ inline bool tile_range(const Extent& e, int npx, int npy, int ncol, int nrow, Ti
     return tile_range(e.xlo, e.xhi, e.ylo, e.yhi, npx, npy, ncol, nrow, r);
 }
 
+// The light view's tile index of coordinate v on tiles of n pixels, from 1
+// at v = 0, rounded down (so 0 and below left of the first tile), held
+// within +-1e9.
+int shadow_tile(float v, int n);
+// The shadow tiles of g that the light-view extent e reaches, in the
+// grid's own numbering from 1; false when none.  On the grid as it starts
+// the same tiles as tile_range.
+bool shadow_tile_range(const Extent& e, int npx, int npy, const ShadowGrid& g, TileRange& r);
+
 // ktrans += 1 over the image tiles reached, for an object stored
 // transparent (curtrans).
 void transparent_census(const Raster& r, Lists& l, const Extent& e);

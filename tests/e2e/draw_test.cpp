@@ -151,11 +151,19 @@ TEST(Picture, MaterialUnderAHeaderWithoutDiffuseShareDraws) {
 TEST(Picture, PointsBeyondTheShadowRasterAreReportedAtTheEnd) {
     // Light from +x: the light-view x of a point is its distance behind
     // the shadow centre along z, so a surface 3000 pixels in front lands
-    // at shadow column -6, recorded as 367.
+    // at shadow column -6.  The grid grows to it; a sphere 10^8 pixels
+    // away, outside the picture, keeps it from growing, and the column is
+    // then recorded as 367.
     Header h;
     h.shadow = "T";
     h.source = "1 0 0";
-    Result r = run_qvdraw({h.str() + "1\n-1 -1 23.4375 1 -1 23.4375 -1 1 23.4375 1 1 1\n"});
+    const std::string square = "1\n-1 -1 23.4375 1 -1 23.4375 -1 1 23.4375 1 1 1\n";
+    Result r = run_qvdraw({h.str() + square});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(lacks_text(r, "WARNINGS"));
+    EXPECT_TRUE(lacks_text(r, "Possible shadow error"));
+
+    r = run_qvdraw({h.str() + square + "2\n-1000000 -1000000 1000000 1 1 1 1\n"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(has_lines(r, {"    >>> WARNINGS <<<", "    Possible shadow error NSXMAX= 367"}));
     EXPECT_TRUE(lacks_text(r, "NSYMAX"));

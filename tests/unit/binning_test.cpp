@@ -132,8 +132,15 @@ long image_counts(qv::RunState& st) {
 
 long shadow_counts(qv::RunState& st) {
     long n = 0;
-    for (int k = 0; k < qv::NSXMAX * qv::NSYMAX; ++k) n += st.lists.mount[static_cast<size_t>(k)];
+    for (size_t k = 0; k < st.lists.sgrid.tiles(); ++k) n += st.lists.mount[k];
     return n;
+}
+
+// The count of the light view's tile (i, j), numbered from 1 at the light
+// view's origin whatever the grid has grown to.
+int32_t shadow_count(qv::RunState& st, int i, int j) {
+    const qv::ShadowGrid& g = st.lists.sgrid;
+    return st.lists.mount[g.at(i - g.i0 + 1, j - g.j0 + 1)];
 }
 
 TEST(TileBinning, CountsEveryObjectIntoTheTilesItReaches) {
@@ -163,23 +170,75 @@ TEST(ShadowBinning, CountsSolidsIntoTheShadowTilesOfTheirLightView) {
     h.shadow = "T";
     DrawScene d{h};
     // Image places outside the picture; the light-view entries set by hand.
+    // 16-pixel tiles: tile i holds x from 16 (i - 1) to 16 i, rounded down
+    // below 0, so x = -150 lies in tile floor(-150 / 16 + 1) = -9.
     auto at = [&d](int n, float X, float Y, float R) {
         const qv::Sphere l(d.s().store.sdt(n));
         l.x() = X, l.y() = Y, l.z() = 0, l.r() = R;
     };
     const float c = 180.0f * 16;
     at(d.sphere(500, 500, 0, 1, {1, 1, 1}), c, c, 5);          // the corner of tiles 180..181
-    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), 5800, 0, 50);      // column 360, rows 1..4
-    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), -100, 100, 50);    // left of the grid
+    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), 5800, 0, 50);      // columns 360..366, rows -3..4
+    at(d.sphere(500, 500, 0, 1, {1, 1, 1}), -100, 100, 50);    // columns -9..-3, rows 4..10
     d.plane(0, 0, 0, {1, 1, 1});                               // casts nothing
     ASSERT_EQ(bin(d), 0);
-    const qv::Lists& l = d.s().lists;
-    EXPECT_EQ(shadow_counts(d.s()), 4 + 4);
+    // The grid grows from 360 x 360 to hold them all.
+    const qv::ShadowGrid& g = d.s().lists.sgrid;
+    EXPECT_TRUE(g.covers);
+    EXPECT_EQ(g.i0, -9);
+    EXPECT_EQ(g.ncol, 366 + 9 + 1);
+    EXPECT_EQ(g.j0, -3);
+    EXPECT_EQ(g.nrow, 360 + 3 + 1);
+    EXPECT_EQ(shadow_counts(d.s()), 4 + 7 * 8 + 7 * 7);
     for (int j : {180, 181})
-        for (int i : {180, 181}) EXPECT_EQ(l.mount[qv::Lists::m(i, j)], 1) << i << "," << j;
-    for (int j = 1; j <= 4; ++j) EXPECT_EQ(l.mount[qv::Lists::m(360, j)], 1) << j;
-    EXPECT_EQ(l.mount[qv::Lists::m(360, 5)], 0);
+        for (int i : {180, 181}) EXPECT_EQ(shadow_count(d.s(), i, j), 1) << i << "," << j;
+    for (int j = -3; j <= 4; ++j) EXPECT_EQ(shadow_count(d.s(), 366, j), 1) << j;
+    EXPECT_EQ(shadow_count(d.s(), 366, 5), 0);
+    EXPECT_EQ(shadow_count(d.s(), 359, 0), 0);
+    for (int i = -9; i <= -3; ++i) EXPECT_EQ(shadow_count(d.s(), i, 10), 1) << i;
+    EXPECT_EQ(shadow_count(d.s(), -2, 10), 0);
+    EXPECT_EQ(shadow_count(d.s(), -9, 11), 0);
+    EXPECT_EQ(d.s().bins.mnttot, shadow_counts(d.s()));
     EXPECT_EQ(image_counts(d.s()), 64);
+}
+
+TEST(ShadowBinning, GridStaysAsItStartsWhenEveryCasterLiesInIt) {
+    // Extents from x = 0 up to the end of tile 360 (5760 pixels) keep the
+    // 360 x 360 tiles; one pixel further left or right grows the grid.
+    struct C {
+        float xlo, xhi;
+        int i0, ncol;
+    } cases[] = {{0, 5759.5f, 1, 360}, {-0.5f, 100, 0, 361}, {5000, 5760.5f, 1, 361}, {-16.5f, 5776.5f, -1, 364}};
+    for (const C& c : cases) {
+        Header h;
+        h.shadow = "T";
+        DrawScene d{h};
+        float* v = qv::Triangle(d.s().store.sdt(d.triangle({2, 2, 5, 14, 2, 5, 2, 14, 12}, {1, 1, 1}))).vertices();
+        const float light[9] = {c.xlo, 100, 0, c.xhi, 100, 0, c.xlo, 200, 0};
+        std::copy(light, light + 9, v);
+        ASSERT_EQ(bin(d), 0);
+        const qv::ShadowGrid& g = d.s().lists.sgrid;
+        EXPECT_TRUE(g.covers) << c.xlo;
+        EXPECT_EQ(g.i0, c.i0) << c.xlo;
+        EXPECT_EQ(g.ncol, c.ncol) << c.xlo;
+        EXPECT_EQ(g.j0, 1) << c.xlo;
+        EXPECT_EQ(g.nrow, 360) << c.xlo;
+    }
+}
+
+TEST(ShadowBinning, ACasterTooFarForAnyGridLeavesItAsItStarts) {
+    // 10^8 pixels away lie millions of tiles: the grid cannot hold them,
+    // keeps its 360 x 360 and clips the casters to it.
+    Header h;
+    h.shadow = "T";
+    DrawScene d{h};
+    const qv::Sphere l(d.s().store.sdt(d.sphere(500, 500, 0, 1, {1, 1, 1})));
+    l.x() = 1.0e8f, l.y() = 100, l.z() = 0, l.r() = 1.0e8f - 100;  // x from 100: columns 7..
+    ASSERT_EQ(bin(d), 0);
+    const qv::ShadowGrid& g = d.s().lists.sgrid;
+    EXPECT_FALSE(g.covers);
+    EXPECT_TRUE(g.standard());
+    EXPECT_EQ(shadow_counts(d.s()), 354 * 360);
 }
 
 TEST(TileBinning, CountsAndListsAreTheSameOnOneThreadAndOnSeveral) {

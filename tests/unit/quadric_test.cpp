@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "draw/hits.h"
 #include "driver/run_state.h"
@@ -133,13 +134,21 @@ TEST(Qinp, LightViewCentreAndCoefficients) {
     EXPECT_EQ(q.st->lists.mount[Lists::m(181, 183)], 1);
 }
 
-TEST(Qinp, LightViewCoefficientsOnlyWhenAShadowTileIsReached) {
-    Quad q(Mat4::identity());
-    for (int k = 0; k < 14; ++k) q.st->store.sdtail[static_cast<size_t>(k)] = -7;
-    // 30 view units to the right lies beyond the 360 shadow tiles.
-    ASSERT_TRUE(q.put({30, 0, 0, 0.125f, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, -1}, true));
-    EXPECT_EQ(q.sd()[0], 30 * 128 + 2880);
-    for (int k = 4; k < 14; ++k) EXPECT_EQ(q.sd()[k], -7) << k;
+TEST(Qinp, LightViewCoefficientsWhereverTheQuadricLies) {
+    // The coefficients are taken about the centre, so the same quadric
+    // inside the first 360 shadow tiles and 30 view units to the right,
+    // beyond them, has the same ones: the shadow grid grows to either.
+    std::vector<float> coef[2];
+    const float xs[2] = {0, 30};
+    for (int c = 0; c < 2; ++c) {
+        Quad q(Mat4::identity());
+        for (int k = 0; k < 14; ++k) q.st->store.sdtail[static_cast<size_t>(k)] = -7;
+        ASSERT_TRUE(q.put({xs[c], 0, 0, 0.125f, 1, 1, 1, 1, 2, 3, 0, 0, 0, 0, 0, 0, -1}, true));
+        EXPECT_EQ(q.sd()[0], xs[c] * 128 + 2880);
+        coef[c].assign(q.sd() + 4, q.sd() + 14);
+    }
+    EXPECT_EQ(coef[1], coef[0]);
+    EXPECT_NE(coef[1][0], -7);
 }
 
 TEST(Qinp, DepthLimitsZeroRadiusAndChecks) {

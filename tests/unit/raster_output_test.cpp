@@ -133,21 +133,32 @@ TEST(EndOfRun, ShadowRangeWarnings) {
         << d.err.text;
 }
 
+// A sphere 10^9 pixels away in every light view and outside the picture:
+// no grid of shadow tiles can grow to hold it.
+void far_caster(DrawScene& d) { d.sphere(-1.0e9f, -1.0e9f, 1.0e9f, 1, {1, 1, 1}); }
+
 TEST(EndOfRun, PointsOutsideTheShadowRasterAreLitAndRecorded) {
     // Light from +x: the light-view x of a point is sxcent - z, so a surface
-    // at z = 3000 lies at x = -120, shadow column -6, recorded as 367.
-    for (const char* source : {"1 0 0", "0 -1 0"}) {
-        Header h;
-        h.source = source;
-        h.shadow = "T";
-        DrawScene d{h};
-        d.triangle({0, 0, 3000, 128, 0, 3000, 0, 128, 3000}, {1, 1, 1});
-        ASSERT_EQ(d.draw(), 0) << d.err.text;
-        const bool row = source[0] == '0';
-        EXPECT_EQ(d.s().draw.nsxover, row ? 0 : 367);
-        EXPECT_EQ(d.s().draw.nsyover, row ? 367 : 0);
-        EXPECT_NE(d.err.text.find(row ? "NSYMAX= 367" : "NSXMAX= 367"), std::string::npos) << d.err.text;
-    }
+    // at z = 3000 lies at x = -120, shadow column -6, recorded as 367 where
+    // the grid cannot grow to it; where it can, nothing is recorded.
+    for (bool pinned : {false, true})
+        for (const char* source : {"1 0 0", "0 -1 0"}) {
+            SCOPED_TRACE(testing::Message() << source << (pinned ? " pinned" : ""));
+            Header h;
+            h.source = source;
+            h.shadow = "T";
+            DrawScene d{h};
+            d.triangle({0, 0, 3000, 128, 0, 3000, 0, 128, 3000}, {1, 1, 1});
+            if (pinned) far_caster(d);
+            ASSERT_EQ(d.draw(), 0) << d.err.text;
+            const bool row = source[0] == '0';
+            EXPECT_EQ(d.s().draw.nsxover, row || !pinned ? 0 : 367);
+            EXPECT_EQ(d.s().draw.nsyover, row && pinned ? 367 : 0);
+            if (pinned)
+                EXPECT_NE(d.err.text.find(row ? "NSYMAX= 367" : "NSXMAX= 367"), std::string::npos) << d.err.text;
+            else
+                EXPECT_EQ(d.err.text.find("Possible shadow error"), std::string::npos) << d.err.text;
+        }
 }
 
 TEST(EndOfRun, FarShadowIndicesAreRecordedAsTheyAre) {
@@ -174,6 +185,7 @@ TEST(EndOfRun, FarShadowIndicesAreRecordedAsTheyAre) {
         h.shadow = "T";
         DrawScene d{h};
         d.sphere(64, 64, 0, 4, {1, 1, 1});
+        far_caster(d);
         ASSERT_EQ(d.draw(), 0);
         auto ctx = std::make_unique<qv::DrawContext>();
         EXPECT_FALSE(qv::shadowed(d.s(), *ctx, 64.5f, 64.5f, c.z, 1));
@@ -186,6 +198,7 @@ TEST(EndOfRun, FarShadowIndicesAreRecordedAsTheyAre) {
     h.shadow = "T";
     DrawScene d{h};
     d.plane(0, 0, 3221225472.0f, {1, 1, 1});
+    far_caster(d);
     ASSERT_EQ(d.draw(), 0) << d.err.text;
     EXPECT_NE(d.err.text.find("\n    Possible shadow error NSYMAX= 201326768\n"), std::string::npos) << d.err.text;
 }
@@ -196,6 +209,7 @@ TEST(EndOfRun, WhenBothShadowIndicesAreOutOfRangeOnlyTheRowIsRecorded) {
     h.shadow = "T";
     DrawScene d{h};
     d.sphere(64, 64, 0, 4, {1, 1, 1});
+    far_caster(d);
     ASSERT_EQ(d.draw(), 0);
     auto ctx = std::make_unique<qv::DrawContext>();
     // x = y = -5000: shadow index T(-2184 / 16 + 1) = -135, recorded as 496.
