@@ -266,7 +266,7 @@ int scene_bench(const Args& a) {
     w.option_pass(none);
     w.set_threads(st->threads.helpers);
     auto t0 = Clock::now();
-    w.open(st->options.outwid, st->options.outhgt, 0, st->options.jpegqual);
+    w.open(st->raster.outwid, st->raster.outhgt, 0, st->options.jpegqual);
     w.comment(st->header.title);
     double jpeg = seconds(t0, Clock::now());
     {
@@ -286,7 +286,7 @@ int scene_bench(const Args& a) {
     std::printf("scene       %s: %lld bytes, %d objects stored\n", a.scene, static_cast<long long>(sb.st_size),
                 st->store.nobj);
     std::printf("image       %d x %d drawn, %d x %d output, %zu JPEG bytes, %d thread%s\n", r.ntx * r.npx,
-                r.nty * r.npy, st->options.outwid, st->options.outhgt, out.bytes, nthreads, nthreads == 1 ? "" : "s");
+                r.nty * r.npy, st->raster.outwid, st->raster.outhgt, out.bytes, nthreads, nthreads == 1 ? "" : "s");
     std::printf("input       %8.3f s (%.2f M objects/s, %.1f MB/s)\n", t_input, st->store.nobj / t_input / 1e6,
                 static_cast<double>(sb.st_size) / t_input / 1e6);
     std::printf("end of input%8.3f s\n", seconds(t[1], t[2]));
@@ -405,8 +405,8 @@ int main(int argc, char** argv) {
     std::printf("scene: %zu atoms, %zu bonds, %d objects, %zu bytes of scene text\n", atoms.size(), bonds.size(),
                 st->store.nobj, text.size());
     std::printf("lists: knttot %ld, mnttot %ld; image %d x %d drawn, %d x %d output, %zu JPEG bytes\n", static_cast<long>(st->bins.knttot),
-                static_cast<long>(st->bins.mnttot), st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->options.outwid,
-                st->options.outhgt, out.text.size());
+                static_cast<long>(st->bins.mnttot), st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->raster.outwid,
+                st->raster.outhgt, out.text.size());
     std::printf("input       %8.3f s\n", t_input);
     std::printf("binning     %8.3f s\n", t_bin);
     if (args.threads > 0)

@@ -115,7 +115,7 @@ void flush_strip(const SceneState& st, const Strip& strip, DrawState& ds, const 
     int k = 0;
     for (int row = 1; row <= st.raster.noy; ++row) {
         ds.nrowout += 1;
-        if (ds.nrowout > st.options.outhgt) return;
+        if (ds.nrowout > st.raster.outhgt) return;
         row_out(strip.plane(1) + k, strip.plane(2) + k, strip.plane(3) + k, strip.plane(4) + k);
         k += nx;
         assert_that(st, static_cast<size_t>(k) <= strip.outsiz, "k>outsiz");

@@ -25,7 +25,7 @@ void header_phase(RunState& st) {
     Options& o = st.options;
     if (st.raster.scheme == 0) o.wflags = static_cast<int16_t>(o.wflags | WF_ALPHA);
     st.writer.set_threads(st.threads.helpers);
-    if (st.writer.open(o.outwid, o.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
+    if (st.writer.open(st.raster.outwid, st.raster.outhgt, o.wflags, o.jpegqual) < 0) stop_run(-1);
     st.writer.comment(st.header.title);
     read_view_header(st, st.input.stack);
 }
@@ -58,7 +58,7 @@ void write_banner(RunState& st) {
 
 void label_setup(RunState& st) {
     if (st.options.wantlabels)
-        lsetup(st.labels, st.options, static_cast<float>(std::min(st.raster.nx, st.raster.ny)), st.header.bkgnd,
+        lsetup(st.labels, st.options, st.raster, static_cast<float>(std::min(st.raster.nx, st.raster.ny)), st.header.bkgnd,
                st.header.title);
 }
 

@@ -138,16 +138,18 @@ int enlarged(int n) { return clamp32(static_cast<int64_t>(n) + (static_cast<int6
 
 // A requested size whose tiles, once enlarged, would be larger than a tile
 // can be drawn is covered by output tiles of 16 on that side (drawn at 24).
-void refit_for_enlarging(SceneState& st) {
-    Raster& r = st.raster;
-    const Options& o = st.options;
-    if (o.outwid > 0 && enlarged(r.npx) > MAXNPX) cover(o.outwid, MAXSIDE, r.ntx, r.npx);
-    if (o.outhgt > 0 && enlarged(r.npy) > MAXNPY) cover(o.outhgt, MAXSIDE, r.nty, r.npy);
+void refit_for_enlarging(Raster& r) {
+    if (r.outwid > 0 && enlarged(r.npx) > MAXNPX) cover(r.outwid, MAXSIDE, r.ntx, r.npx);
+    if (r.outhgt > 0 && enlarged(r.npy) > MAXNPY) cover(r.outhgt, MAXSIDE, r.nty, r.npy);
 }
 
 void derive_raster(SceneState& st) {
     Raster& r = st.raster;
-    Options& o = st.options;
+    const Options& o = st.options;
+    // The picture's size starts as the one asked for; the schemes that
+    // re-tile work out their own.
+    r.outwid = o.outwid;
+    r.outhgt = o.outhgt;
     if (o.schemeopt >= 0) r.scheme = o.schemeopt;
     assert_that(st, r.scheme >= 0 && r.scheme <= 4, "bad scheme");
     bool size_given = o.schemeopt == -4;
@@ -160,7 +162,7 @@ void derive_raster(SceneState& st) {
         case 2:
             if (size_given) {
                 // Drawn at twice the requested size, so the halved raster has it.
-                autotile(st, o.outwid > 0 ? 2 * o.outwid : 0, o.outhgt > 0 ? 2 * o.outhgt : 0, 2 * MAXSIDE);
+                autotile(st, r.outwid > 0 ? 2 * r.outwid : 0, r.outhgt > 0 ? 2 * r.outhgt : 0, 2 * MAXSIDE);
                 r.edgetol = 0.35f * static_cast<float>(std::max(r.npx, r.npy));
             }
             r.nox = r.npx / 2;
@@ -170,15 +172,15 @@ void derive_raster(SceneState& st) {
             break;
         default:
             if (r.scheme == 3 && !size_given) {
-                o.outwid = clamp32((2 * static_cast<int64_t>(r.ntx) * r.npx + 2) / 3);
-                o.outhgt = clamp32((2 * static_cast<int64_t>(r.nty) * r.npy + 2) / 3);
-                autotile(st, o.outwid, o.outhgt);
+                r.outwid = clamp32((2 * static_cast<int64_t>(r.ntx) * r.npx + 2) / 3);
+                r.outhgt = clamp32((2 * static_cast<int64_t>(r.nty) * r.npy + 2) / 3);
+                autotile(st, r.outwid, r.outhgt);
             } else if (r.npx % 2 != 0 || r.npy % 2 != 0) {
-                o.outwid = clamp32(static_cast<int64_t>(r.npx) * r.ntx);
-                o.outhgt = clamp32(static_cast<int64_t>(r.npy) * r.nty);
-                autotile(st, o.outwid, o.outhgt);
+                r.outwid = clamp32(static_cast<int64_t>(r.npx) * r.ntx);
+                r.outhgt = clamp32(static_cast<int64_t>(r.npy) * r.nty);
+                autotile(st, r.outwid, r.outhgt);
             }
-            if (size_given) refit_for_enlarging(st);
+            if (size_given) refit_for_enlarging(r);
             r.nox = r.npx;
             r.noy = r.npy;
             r.npx = enlarged(r.npx);
@@ -280,7 +282,6 @@ void size_grid(SceneState& st) {
 // The limits of the raster, the output size and the two size lines.
 void report_raster(SceneState& st) {
     Raster& r = st.raster;
-    Options& o = st.options;
     assert_that(st, r.ntx <= max_tiles(r.nox), "ntx>maxntx");
     assert_that(st, r.nty <= max_tiles(r.noy), "nty>maxnty");
     assert_that(st, r.npx <= MAXNPX, "npx>maxnpx");
@@ -295,10 +296,10 @@ void report_raster(SceneState& st) {
         FreeLine(st.err).text("nox=").integer(r.nox).text(" noy=").integer(r.noy);
         FreeLine(st.err).text("nx= ").integer(r.nx).text(" ny= ").integer(r.ny);
     }
-    if (o.outwid < 0) o.outwid = r.nx;
-    if (o.outhgt < 0) o.outhgt = r.ny;
+    if (r.outwid < 0) r.outwid = r.nx;
+    if (r.outhgt < 0) r.outhgt = r.ny;
     fixed_line(st.err, "Rendered raster size =" + fmt_i(r.ntx * r.npx, 6) + " x" + fmt_i(r.nty * r.npy, 6));
-    fixed_line(st.err, "  Output raster size =" + fmt_i(o.outwid, 6) + " x" + fmt_i(o.outhgt, 6));
+    fixed_line(st.err, "  Output raster size =" + fmt_i(r.outwid, 6) + " x" + fmt_i(r.outhgt, 6));
 }
 
 // Image and shadow-raster centres, the scale, and the depth limits that

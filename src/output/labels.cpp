@@ -90,7 +90,7 @@ void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale)
     FreeLine(err).text("Writing PostScript labels to file ").text(lw.name).text(" with scale").real(fontscale);
 }
 
-void lsetup(LabelWriter& lw, const Options& o, float scale, float bkgnd[3], const char* title80) {
+void lsetup(LabelWriter& lw, const Options& o, const Raster& r, float scale, float bkgnd[3], const char* title80) {
     if (!lw.sink) return;
     lw.psscale = scale;
     // Keep the background red off the ends of its range.
@@ -106,14 +106,14 @@ void lsetup(LabelWriter& lw, const Options& o, float scale, float bkgnd[3], cons
     put(lw, "%%Creator: Quorvane V2.5f    rendering program");
     put(lw, "%%Title: " + std::string(title, 80));
     put(lw, "%%Pages: 1");
-    put(lw, "%%BoundingBox: 0 0" + fmt_i(o.outwid, 6) + fmt_i(o.outhgt, 6));
+    put(lw, "%%BoundingBox: 0 0" + fmt_i(r.outwid, 6) + fmt_i(r.outhgt, 6));
     put(lw, "%%DocumentFonts: (atend)");
     put(lw, "%%EndComments");
     put(lw, "%%BeginProlog");
     put(lw, "% These are the only control parameters");
     put(lw, "/FontSize " + ps_field(o.fontscale, 6, 3) + " def");
-    put(lw, "/UnitHeight " + fmt_i(o.outhgt / 2, 6) + " def");
-    put(lw, "/UnitWidth  " + fmt_i(o.outwid / 2, 6) + " def");
+    put(lw, "/UnitHeight " + fmt_i(r.outhgt / 2, 6) + " def");
+    put(lw, "/UnitWidth  " + fmt_i(r.outwid / 2, 6) + " def");
     for (const char* l : fixed_prolog) put(lw, l);
     for (const char* f : latin1_fonts) {
         std::string slashed = std::string("/") + f;

@@ -15,6 +15,7 @@ class InputFile;
 class Sink;
 class ReplacedFile;
 struct Options;
+struct Raster;
 
 class LabelWriter : public LabelRecords {
 public:
@@ -36,8 +37,8 @@ public:
 
 // Opens the label file under a temporary name beside name (options phase).
 void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale);
-// Writes the prologue; may adjust bkgnd(1).
-void lsetup(LabelWriter& lw, const Options& o, float scale, float bkgnd[3], const char* title80);
+// Writes the prologue for the picture's size in r; may adjust bkgnd(1).
+void lsetup(LabelWriter& lw, const Options& o, const Raster& r, float scale, float bkgnd[3], const char* title80);
 // Writes the trailer and puts the file in place of its name; when nlabel
 // is 0 the name is removed instead (a link, never what it points to).
 void lclose(LabelWriter& lw, Sink& err, int nlabel);

@@ -25,7 +25,7 @@ struct Options {
     int verbose = 0;      // "-debug": the verbose echo of everything read
     int schemeopt = -1;   // -1 none, 0, 1, 4 forced, -4 size given without a scheme
     int outwid = -1;      // requested output width in pixels, -1 = not requested
-    int outhgt = -1;      // requested output height, the same
+    int outhgt = -1;      // requested output height, the same (the picture's: Raster)
     int yflip = 1;        // 1 = flip vertically (row 1 is the top)
     int16_t wflags = 0;   // image writer flags (WF_ in output/image_writer.h)
     int16_t jpegqual = 95;  // JPEG quality, 1 .. 100
@@ -50,6 +50,8 @@ struct Raster {
     int npx = 0, npy = 0;  // drawn pixels per tile
     int nox = 0, noy = 0;  // output pixels per tile
     int nx = 0, ny = 0;    // output raster size in pixels
+    int outwid = 0;        // the picture's width: the size asked for, a scheme's own, or nx
+    int outhgt = 0;        // its height: the same, or ny; rows beyond it are dropped
     int scheme = 0;        // anti-aliasing scheme, 0..3 after the header (4 becomes 3)
     float edgetol = 0;     // shadow depth tolerance in drawn pixels
 };

@@ -83,8 +83,8 @@ struct LabelFile {
         dir = mkdtemp(tmpl);
         path = dir + "/labels.ps";
         Options& o = st->options;
-        o.outwid = 300;
-        o.outhgt = 201;
+        st->raster.outwid = 300;
+        st->raster.outhgt = 201;
         o.yflip = 0;
         Matrices& m = st->matrices;
         m.tmat = Mat4::identity();
@@ -99,7 +99,7 @@ struct LabelFile {
     }
     void open(const std::string& name) { lopen(st->labels, st->err, name, st->options.fontscale); }
     void setup(const std::string& title = "My scene") {
-        lsetup(st->labels, st->options, 200, bkgnd, pad(title, 80).c_str());
+        lsetup(st->labels, st->options, st->raster, 200, bkgnd, pad(title, 80).c_str());
     }
     void records(const std::string& text, std::vector<int> kinds) {
         input = text;

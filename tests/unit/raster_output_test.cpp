@@ -114,7 +114,7 @@ TEST(StripOutput, RowsBeyondTheOutputHeightAreDropped) {
     Header h;
     h.scheme = "3";
     DrawScene d{h};
-    ASSERT_EQ(d.s().options.outhgt, 86);
+    ASSERT_EQ(d.s().raster.outhgt, 86);
     ASSERT_EQ(d.s().raster.ny, 88);
     ASSERT_EQ(d.draw(), 0) << d.err.text;
     EXPECT_EQ(d.pic.height, 86);
