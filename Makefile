@@ -1,7 +1,8 @@
 # Quick start: `make demo` builds the program alone and renders
 # examples/demo.qvn to demo.jpg; `make test` builds and runs every test;
-# `make install PREFIX=DIR` builds the program alone and installs it with
-# its manual page and documents.
+# `make install PREFIX=DIR` builds the program and the library and installs
+# them with the header, the pkg-config file, the CMake package, the manual
+# page and the documents.
 BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
@@ -43,7 +44,7 @@ test-tsan: setup
 # GoogleTest nor a build of the tests and benchmarks.
 install:
 	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF >/dev/null
-	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target qvdraw
+	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target qvdraw qvdraw_shared qvdraw_static
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
 
 clean:

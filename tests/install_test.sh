@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix and checks what arrives: the
 # program (run on a small scene and on the guide's example), the manual
-# page (formatted by man or groff where present) and the documents.
+# page (formatted by man or groff where present), the documents, and the
+# library with its header, pkg-config file and CMake package.
 #   tests/install_test.sh BUILD_DIR
 set -euo pipefail
 build=$1
@@ -15,7 +16,8 @@ cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work
 
 doc=$prefix/share/doc/qvdraw
 expected=(bin/qvdraw share/man/man1/qvdraw.1 share/doc/qvdraw/README.md share/doc/qvdraw/scene-format.md
-          share/doc/qvdraw/examples/guide.qvn)
+          share/doc/qvdraw/examples/guide.qvn include/qvdraw.h lib/libqvdraw.a lib/pkgconfig/qvdraw.pc
+          lib/cmake/qvdraw/qvdrawConfig.cmake lib/cmake/qvdraw/qvdrawConfigVersion.cmake)
 [ -f "$src/CITATION.cff" ] && expected+=(share/doc/qvdraw/CITATION.cff)
 for f in "${expected[@]}"; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
@@ -57,6 +59,45 @@ grep -qx '  spheres           =       1' "$work/err" || fail "the sphere was not
 (cd "$work" && "$prefix/bin/qvdraw" <"$doc/examples/guide.qvn" >guide.jpg 2>guide.err) ||
   { cat "$work/guide.err" >&2; fail "the installed guide example does not draw"; }
 
+# The library: a C program compiled against it with pkg-config draws the
+# scene on four threads to the command's pixels, and gets a bad scene back;
+# the same with the static library and through the CMake package.
+[ -e "$prefix/lib/libqvdraw.so" ] || fail "lib/libqvdraw.so not installed"
+"$prefix/bin/qvdraw" -png <"$work/scene.qvn" >"$work/picture.png" 2>/dev/null || fail "installed qvdraw -png failed"
+export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
+[ "$(pkg-config --modversion qvdraw)" = "$("$prefix/bin/qvdraw" -version | head -1 | cut -d' ' -f2)" ] ||
+  fail "pkg-config gives another version than the program"
+client() {
+  "$@" "$work/scene.qvn" "$work/picture.png" >"$work/client.out" 2>&1 || { cat "$work/client.out" >&2; return 1; }
+}
+# shellcheck disable=SC2046
+cc -std=c99 -Wall -Werror -o "$work/client" "$src/tests/library/client.c" $(pkg-config --cflags --libs qvdraw libpng) \
+  -lpthread || fail "a C program does not build with pkg-config --cflags --libs qvdraw"
+LD_LIBRARY_PATH=$prefix/lib client "$work/client" || fail "the C program against the shared library"
+# shellcheck disable=SC2046
+# The archive by its file name: -lqvdraw would take the shared library.
+cc -std=c99 -Wall -Werror -o "$work/client-static" "$src/tests/library/client.c" $(pkg-config --cflags qvdraw) \
+  $(pkg-config --static --libs qvdraw libpng | sed 's/-lqvdraw\b/-l:libqvdraw.a/') -lpthread 2>"$work/cc.err" ||
+  { cat "$work/cc.err" >&2; fail "a C program does not build with pkg-config --static"; }
+client "$work/client-static" || fail "the C program against the static library"
+if ldd "$work/client-static" | grep -q libqvdraw; then fail "the static build uses the shared library"; fi
+mkdir "$work/cmake-client"
+cat >"$work/cmake-client/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.16)
+project(client C)
+find_package(qvdraw 1 REQUIRED)
+find_package(PNG REQUIRED)
+find_package(Threads REQUIRED)
+add_executable(shared "$src/tests/library/client.c")
+target_link_libraries(shared PRIVATE qvdraw::qvdraw PNG::PNG Threads::Threads)
+add_executable(static "$src/tests/library/client.c")
+target_link_libraries(static PRIVATE qvdraw::static PNG::PNG Threads::Threads)
+EOF
+{ cmake -S "$work/cmake-client" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" &&
+  cmake --build "$work/cmake-build"; } >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "find_package(qvdraw)"; }
+client "$work/cmake-build/shared" || fail "the CMake package's qvdraw::qvdraw"
+client "$work/cmake-build/static" || fail "the CMake package's qvdraw::static"
+
 # The manual page: formatted without warnings, with its sections, and a
 # line for every switch of the README's table.
 page=$prefix/share/man/man1/qvdraw.1
@@ -81,4 +122,4 @@ done
 while read -r sw; do
   grep -q -- "$sw" <<<"$text" || fail "switch $sw of the README is not in the manual page"
 done < <(grep -E '^\| `-' "$src/README.md" | cut -d'|' -f2 | grep -o -- '`-[a-z0-9-]*' | tr -d '`')
-echo "installed into a scratch prefix: ${#expected[@]} files checked, the program draws, the manual page formats"
+echo "installed into a scratch prefix: ${#expected[@]} files checked, the program draws, C programs build against the library, the manual page formats"

@@ -204,11 +204,15 @@ void draw_all(const SceneState& st, DrawWorkspace& ws, DrawState& ds, const RowO
         draw_tiles(
             static_cast<int>(ws.contexts.size()), r.ntx, r.nty,
             [&](int worker, int slot, int ix, int iy) {
+                if (st.cancel.requested()) return;  // the strip is thrown away when it is passed
                 DrawContext& ctx = *ws.contexts[static_cast<size_t>(worker)];
                 draw_tile(st, ctx, ix, iy);
                 reduce_tile(st, ctx, ix, *ws.strips[static_cast<size_t>(slot)]);
             },
-            [&](int slot, int) { flush_strip(st, *ws.strips[static_cast<size_t>(slot)], ds, row_out); },
+            [&](int slot, int) {
+                check_cancel(st.cancel, st.err);
+                flush_strip(st, *ws.strips[static_cast<size_t>(slot)], ds, row_out);
+            },
             [&progress](int row) { progress.row(row); });
     } catch (const TileFault& f) {
         progress.erase();

@@ -168,7 +168,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     if (o.maxmem > 0) ceiling = std::min(ceiling, static_cast<size_t>(o.maxmem) << 20);
     st.ceiling.set_limit(ceiling);
     refuse_terminal_output(st);
-    if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale);
+    if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale, st.label_text);
     o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
     if (!o.outfile.empty()) st.writer.to_file(o.outfile);
     // One of the two would be lost, or both written into one.

@@ -104,9 +104,9 @@ void phases(RunState& st, RunIO& io) {
     FreeLine(st.err).text(" ");
     InputStack& in = st.input.stack;
     if (io.stdin_text)
-        in.files[0].attach_memory(io.stdin_text->data(), io.stdin_text->size(), "(unnamed)");
+        in.files[0].attach_memory(io.stdin_text->data(), io.stdin_text->size(), io.stdin_name);
     else
-        in.files[0].attach_fd(io.stdin_fd, "(unnamed)");
+        in.files[0].attach_fd(io.stdin_fd, io.stdin_name);
     in.level = 0;
 
     options_phase(st, io.args);
@@ -115,8 +115,11 @@ void phases(RunState& st, RunIO& io) {
     label_setup(st);
     clearing(st);
     input_phase(st);
+    check_cancel(st.cancel, st.err);
     end_phase(st);
+    check_cancel(st.cancel, st.err);
     binning_phase(st);
+    check_cancel(st.cancel, st.err);
     drawing_phase(st);
     finish_run(st);
 }
@@ -142,6 +145,17 @@ int run(RunIO& io) {
         std::unique_ptr<RunState> st(new RunState(out, err, io.env));
         if (!st->ok()) throw std::bad_alloc();
         st->writer.set_tap(io.tap);
+        st->label_text = io.label_text;
+        st->cancel.flag = io.cancel;
+        struct Report {
+            RunIO& io;
+            const RunState& st;
+            ~Report() {
+                io.nlabel = st.counters.nlabel;
+                io.png = st.writer.png();
+                io.quality = st.writer.quality();
+            }
+        } report{io, *st};
         phases(*st, io);
     } catch (const Stop& s) {
         status = s.status;

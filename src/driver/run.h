@@ -19,9 +19,16 @@ struct RunIO {
     EnvLookup env;                  // null: no variables set
     int stdin_fd = -1;              // the scene from a descriptor ...
     const std::string* stdin_text = nullptr;  // ... or from memory
+    std::string stdin_name = "(unnamed)";     // its name in messages
     Sink* out = nullptr;
     Sink* err = nullptr;
-    RowTap* tap = nullptr;          // sees every output row (tests)
+    RowTap* tap = nullptr;          // sees every output row (tests, the library)
+    Sink* label_text = nullptr;     // the label file's text goes here, no file is made
+    const int* cancel = nullptr;    // nonzero: end the run early (CANCELLED_STATUS)
+    // After the run: the labels the scene held, and the picture's encoding.
+    int nlabel = 0;
+    bool png = false;
+    int quality = 0;
 };
 
 int run(RunIO& io);

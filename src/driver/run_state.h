@@ -22,6 +22,7 @@ struct RunState : SceneState {
     ImageWriter writer;  // the picture: JPEG or PNG, on out or into its file
     LabelWriter labels;  // the label file, open with -labels
     DrawState draw;      // what the pixel loop leaves for the finish
+    Sink* label_text = nullptr;  // the library's: the label file's text goes here instead
 };
 
 }  // namespace qv

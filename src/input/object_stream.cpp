@@ -141,7 +141,8 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
     for (int k = 0; k < MAXVAL; ++k) targets[k] = FreeTarget::r(buf[k]);
     char line[80];
 
-    for (;;) {
+    for (unsigned polled = 0;; ++polled) {
+        if ((polled & 4095) == 0) check_cancel(st.cancel, st.err);
         InputFile& f = in.stack.top();
         Kind kind = static_cast<Kind>(inmode);
         bool flatend = false;

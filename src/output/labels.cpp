@@ -26,6 +26,17 @@ void release(LabelWriter& lw) {
     lw.file = nullptr;
 }
 
+// Hands the label text on to a sink the caller keeps.
+class Forward : public Sink {
+public:
+    explicit Forward(Sink& to) : to_(to) {}
+    void write(const char* data, size_t n) override { to_.write(data, n); }
+    bool flush() override { return to_.flush(); }
+
+private:
+    Sink& to_;
+};
+
 // The name in the messages' field of 64 characters.
 std::string field(const std::string& name) {
     std::string f = name;
@@ -77,16 +88,20 @@ const char* const latin1_fonts[] = {
 LabelWriter::LabelWriter() = default;
 LabelWriter::~LabelWriter() { release(*this); }
 
-void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale) {
+void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale, Sink* text) {
     release(lw);
     lw.name = name;
-    std::unique_ptr<ReplacedFile> f(new ReplacedFile());
-    if (!f->create(name)) {
-        fixed_line(err, ">>> Cannot open " + field(name) + " for writing labels");
-        stop_run(-1);
+    if (text) {
+        lw.sink.reset(new Forward(*text));
+    } else {
+        std::unique_ptr<ReplacedFile> f(new ReplacedFile());
+        if (!f->create(name)) {
+            fixed_line(err, ">>> Cannot open " + field(name) + " for writing labels");
+            stop_run(-1);
+        }
+        lw.file = f.get();
+        lw.sink = std::move(f);
     }
-    lw.file = f.get();
-    lw.sink = std::move(f);
     FreeLine(err).text("Writing PostScript labels to file ").text(lw.name).text(" with scale").real(fontscale);
 }
 

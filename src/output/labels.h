@@ -35,8 +35,9 @@ public:
     float fontsize = 10.0f;  // size of the latest font record
 };
 
-// Opens the label file under a temporary name beside name (options phase).
-void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale);
+// Opens the label file under a temporary name beside name (options phase);
+// with text, the label file's text goes there and no file is made.
+void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale, Sink* text = nullptr);
 // Writes the prologue for the picture's size in r; may adjust bkgnd(1).
 void lsetup(LabelWriter& lw, const Options& o, const Raster& r, float scale, float bkgnd[3], const char* title80);
 // Writes the trailer and puts the file in place of its name; when nlabel

@@ -4,6 +4,7 @@
 // checks report on the diagnostic sink it carries.
 #pragma once
 
+#include "core/cancel.h"
 #include "core/diagnostics.h"
 #include "core/worker_pool.h"
 #include "scene/limits.h"
@@ -37,6 +38,7 @@ struct SceneState {
     Counters counters;
     Materials mat;
     Binning bins;
+    Cancel cancel;  // the caller's request to end the run early
 
     bool verbose() const { return options.verbose != 0; }
     bool ok() const { return lists.ok() && store.ok() && bins.ok(); }
