@@ -41,7 +41,7 @@ output/side.cpp|#include "draw/strip.h"|output/side.cpp includes draw/strip.h: o
 output/side.cpp|#include "prepare/fog.h"|output/side.cpp includes prepare/fog.h: output may use only output, core, scene, input
 input/up.cpp|#include "prepare/fog.h"|input/up.cpp includes prepare/fog.h: input may use only input, core, scene
 scene/up.cpp|#include "nowhere/x.h"|scene/up.cpp includes nowhere/x.h: scene may use only scene, core
-elsewhere/x.cpp|#include "core/a.h"|elsewhere/x.cpp: not in a floor (core scene input prepare draw output driver)
+elsewhere/x.cpp|#include "core/a.h"|elsewhere/x.cpp: not in a floor (core scene input prepare draw output driver libqvdraw command)
 CASES
 
 # Without its table the check refuses to pass.

@@ -303,7 +303,7 @@ TEST(Library, ACancelFlagEndsTheRunWithItsStatus) {
             if (k == 50) __atomic_store_n(&cancel, 1, __ATOMIC_RELAXED);
             ok = write(fd, block.data(), block.size());
         }
-        gave_up = !returned;
+        gave_up = ok > 0 && !returned;  // not ended by the run closing the pipe
         close(fd);
     });
     qvdraw_result* r = nullptr;
