@@ -62,6 +62,7 @@ public:
 // turns it into the exit status.
 struct Stop {
     int status;
+    bool check = false;  // a fatal check of the values read (assert_that)
 };
 
 // Exit status of a malformed number that no caller takes (the reader's
@@ -104,7 +105,7 @@ void fixed_line(Sink& s, std::string_view text);
 inline void assert_that(Sink& err, bool ok, const char* msg) {
     if (ok) return;
     FreeLine(err).text("ERROR >>>>>> ").text(msg);
-    stop_run(-1);
+    throw Stop{-1, true};
 }
 
 }  // namespace qv

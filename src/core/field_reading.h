@@ -20,6 +20,7 @@ struct ReadResult {
     const char* fault = nullptr;  // the fault on error
     long line = 0;                // the line that holds it, when the input has
                                   // moved past it; 0: the input's current line
+    bool partial = false;         // at an end: some values came before it
     bool ok() const { return status == ReadStatus::ok; }
 };
 

@@ -365,6 +365,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
         if (pc >= fm.n) {
             if (!next_record(f, line, at)) {
                 res.status = ReadStatus::end;
+                res.partial = true;
                 return res;
             }
             pos = 0;
@@ -413,6 +414,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
                 for (long r = 0; r < it.rep; ++r) {
                     if (!next_record(f, line, at)) {
                         res.status = ReadStatus::end;
+                        res.partial = true;
                         return res;
                     }
                     steps += 1;

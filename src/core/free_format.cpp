@@ -298,6 +298,7 @@ ReadResult scan(Src& s, FreeTarget* t, int n) {
         }
         if (c == END) {
             res.status = ReadStatus::end;
+            res.partial = i > 0;
             return res;
         }
         if (c == ',') {

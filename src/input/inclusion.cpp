@@ -128,9 +128,12 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
     ++in.level;
 }
 
-bool end_of_file(SceneState& st, SceneInput& input) {
+bool end_of_file(SceneState& st, SceneInput& input, const std::string& warning) {
     InputStack& in = input.stack;
-    if (in.level == 0) return true;
+    if (in.level == 0) {
+        if (!warning.empty()) fixed_line(st.err, warning);
+        return true;
+    }
     InputFile& f = in.files[in.level];
     if (Unzipper* u = f.decompressor()) {
         const std::string said = u->finish();
@@ -142,6 +145,7 @@ bool end_of_file(SceneState& st, SceneInput& input) {
             stop_run(-1);
         }
     }
+    if (!warning.empty()) fixed_line(st.err, warning);
     if (st.verbose()) FreeLine(st.err).text(" - closing indirect input file");
     f.close();
     --in.level;

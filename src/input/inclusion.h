@@ -3,6 +3,8 @@
 
 #include <sys/types.h>
 
+#include <string>
+
 namespace qv {
 
 struct SceneState;
@@ -21,7 +23,8 @@ void check_scene_file(SceneState& st, const SceneInput& in, const InputFile& f);
 void include_file(SceneState& st, SceneInput& in, const char* line80);
 
 // The end of the current file: an included file is closed and reading
-// resumes below it; true when standard input itself has ended.
-bool end_of_file(SceneState& st, SceneInput& in);
+// resumes below it; true when standard input itself has ended.  A warning
+// about the file's end comes after what its decompressor said.
+bool end_of_file(SceneState& st, SceneInput& in, const std::string& warning = std::string());
 
 }  // namespace qv

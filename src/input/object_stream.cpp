@@ -34,6 +34,77 @@ void unrecognized(SceneState& st, const char* line80) {
     fixed_line(st.err, "Unrecognized line: " + std::string(line80, 80));
 }
 
+// The record's name in messages, also for the types that read their own lines.
+const char* record_of(Kind k) {
+    switch (k) {
+        case Kind::font: return "font record";
+        case Kind::label: return "label record";
+        case Kind::global_property: return "global property record";
+        default: return record_name(k);
+    }
+}
+
+// Where a fatal check stopped the run: the record that begins at line at.
+void place(SceneState& st, const InputFile& f, long at, const char* what) {
+    fixed_line(st.err, " Input: " + f.name() + ", line " + std::to_string(at) + "; " + what);
+}
+
+// Lines holding more than blanks from here to the end of the file; they are
+// read and dropped.
+long lines_left(InputFile& f) {
+    long n = 0;
+    bool any = false;
+    for (int c; (c = f.get()) != InputFile::END;) {
+        if (c == '\n') {
+            n += any;
+            any = false;
+        } else if (c != ' ' && c != '\t') {
+            any = true;
+        }
+    }
+    return n + any;
+}
+
+// How the reading of a file came to its end.
+enum class End { file, blank, zero, zeros, cut, cut_options };
+
+// The end of the current file, with a warning when input is dropped there;
+// true when standard input itself has ended.  at is the line of the record
+// or type line that ended it; after_unknown: that line came right after an
+// unrecognized one, whose values it probably is.
+bool file_end(SceneState& st, SceneInput& in, End why, long at, Kind kind, bool after_unknown) {
+    std::string said;
+    if (why != End::file) {
+        InputFile& f = in.stack.top();
+        const std::string where =
+            " >> " + (in.stack.level == 0 ? std::string("standard input") : f.name()) + ", line " + std::to_string(at);
+        const char* whole = in.stack.level == 0 ? "scene" : "file";
+        if (why == End::cut) {
+            said = where + ": the " + record_of(kind) + " is cut short by the end of the file, not read";
+        } else if (why == End::cut_options) {
+            said = where + ": the " + record_of(kind) + "'s option lines are cut short by the end of the file";
+        } else {
+            const long n = lines_left(f);
+            std::string what = why == End::blank  ? "a blank line"
+                               : why == End::zero ? "a type line of 0"
+                                                  : std::string("an all-zero ") + record_of(kind);
+            if (after_unknown && why == End::zero) what = "the line after an unrecognized line, read as a type line of 0,";
+            if (n > 0 || (after_unknown && why == End::zero))
+                said = where + ": " + what + " ends the " + whole +
+                       (n == 0   ? std::string()
+                        : n == 1 ? std::string("; 1 more non-blank line is not read")
+                                 : "; " + std::to_string(n) + " more non-blank lines are not read");
+        }
+    }
+    return end_of_file(st, in, said);
+}
+
+bool blank(const char* line80) {
+    for (int k = 0; k < 80; ++k)
+        if (line80[k] != ' ' && line80[k] != '\t') return false;
+    return true;
+}
+
 // Hands a record to its handler; false when it ends the current file.
 bool store_record(SceneState& st, InputFile& f, Kind kind, bool flatend, const float* v, const Worked& worked) {
     allocate(st, kind);
@@ -53,7 +124,10 @@ bool store_record(SceneState& st, InputFile& f, Kind kind, bool flatend, const f
     return true;
 }
 
-enum class Line { record, done, file_end };
+// What a line did: a record follows, nothing more to read, an unrecognized
+// line, the file ends (a blank or zero type line), or the file ended inside
+// the lines that the type reads itself.
+enum class Line { record, done, unknown, file_end, cut };
 
 Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code, Kind& kind, bool& flatend);
 
@@ -63,7 +137,13 @@ Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& 
                bool& flatend) {
     if (line[0] == '#') return Line::done;
     if (line[0] == '@') {
-        include_file(st, in, line);
+        try {
+            include_file(st, in, line);
+        } catch (Stop s) {
+            if (s.check) place(st, f, f.text_line(), "inclusion line");
+            s.check = false;
+            throw s;
+        }
         return Line::done;
     }
     int32_t code = 0;
@@ -75,7 +155,7 @@ Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& 
     }
     if (code < 0 || code > 19) {
         unrecognized(st, line);
-        return Line::done;
+        return Line::unknown;
     }
     return coded_line(st, labels, f, code, kind, flatend);
 }
@@ -85,26 +165,27 @@ Line type_line(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& 
 Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code, Kind& kind, bool& flatend) {
     if (code == 0) return Line::file_end;  // also a line without a value
     const Kind k = static_cast<Kind>(code);
+    kind = k;
     switch (k) {
         case Kind::pearl: assert_that(st, false, "sorry, no pearls yet"); break;
         case Kind::refused12: assert_that(st, false, "crash 50"); break;
         case Kind::end_material: end_of_block(st); return Line::done;
         case Kind::isolation1: st.limits.isolation = 1; return Line::done;
         case Kind::isolation2: st.limits.isolation = 2; return Line::done;
-        case Kind::global_property: return global_property(st, f) ? Line::done : Line::file_end;
+        case Kind::global_property: return global_property(st, f) ? Line::done : Line::cut;
         case Kind::font:
             if (labels) {
                 labels->font_record(st, f);
                 return Line::done;
             }
-            return skip_lines(f, 1) ? Line::done : Line::file_end;
+            return skip_lines(f, 1) ? Line::done : Line::cut;
         case Kind::label:
             st.counters.nlabel += 1;
             if (labels) {
                 labels->label_record(st, f, st.mat.matopen && st.mat.matsolid, st.mat.solidrgb);
                 return Line::done;
             }
-            return skip_lines(f, 2) ? Line::done : Line::file_end;
+            return skip_lines(f, 2) ? Line::done : Line::cut;
         default: break;
     }
     flatend = k == Kind::flat_cylinder;
@@ -141,42 +222,67 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
     for (int k = 0; k < MAXVAL; ++k) targets[k] = FreeTarget::r(buf[k]);
     char line[80];
 
+    // The line of the last unrecognized line, and its file.
+    long unknown_at = -1;
+    const InputFile* unknown_in = nullptr;
     for (unsigned polled = 0;; ++polled) {
         if ((polled & 4095) == 0) check_cancel(st.cancel, st.err);
         InputFile& f = in.stack.top();
         Kind kind = static_cast<Kind>(inmode);
-        bool flatend = false;
-        if (typed) {
-            int32_t code = 0;
-            Line l;
-            if (f.take_integer_line(code, 80, 0, 19)) {
-                l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
-            } else {
-                if (line_read(f, line, 80) != ReadStatus::ok) {
-                    if (end_of_file(st, in)) break;
+        long at = f.line_number();  // where the record begins
+        try {
+            bool flatend = false;
+            if (typed) {
+                int32_t code = 0;
+                Line l;
+                bool was_blank = false;
+                if (f.take_integer_line(code, 80, 0, 19)) {
+                    at = f.text_line();
+                    l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
+                } else {
+                    if (line_read(f, line, 80) != ReadStatus::ok) {
+                        if (file_end(st, in, End::file, 0, kind, false)) break;
+                        continue;
+                    }
+                    at = f.text_line();
+                    was_blank = blank(line);
+                    l = type_line(st, in, labels, f, line, kind, flatend);
+                }
+                if (l == Line::unknown) {
+                    unknown_at = at;
+                    unknown_in = &f;
+                }
+                if (l == Line::done || l == Line::unknown) continue;
+                if (l != Line::record) {
+                    const bool after = unknown_in == &f && unknown_at == at - 1;
+                    const End why = l == Line::cut ? End::cut : was_blank ? End::blank : End::zero;
+                    if (file_end(st, in, why, at, kind, after)) break;
                     continue;
                 }
-                l = type_line(st, in, labels, f, line, kind, flatend);
             }
-            if (l == Line::done) continue;
-            if (l == Line::file_end) {
-                if (end_of_file(st, in)) break;
-                continue;
-            }
-        }
 
-        const int n = values_read(kind);
-        const FormatEntry& fe = st.header.fmt[typed ? code_of(kind) : inmode];
-        const ReadResult r = fe.freefmt ? free_read(f, targets, n) : fixed_read(f, fe.text, 80, buf, n);
-        bool ends = r.status == ReadStatus::end;
-        if (r.status == ReadStatus::error)
-            read_fault(st.err, r, &f, record_name(kind), fe.freefmt ? nullptr : fe.text, 80);
-        if (!ends) {
-            ends = true;
-            for (int k = 0; k < n; ++k) ends = ends && buf[k] == 0;
+            const int n = values_read(kind);
+            const FormatEntry& fe = st.header.fmt[typed ? code_of(kind) : inmode];
+            const ReadResult r = fe.freefmt ? free_read(f, targets, n) : fixed_read(f, fe.text, 80, buf, n);
+            if (r.status == ReadStatus::error)
+                read_fault(st.err, r, &f, record_name(kind), fe.freefmt ? nullptr : fe.text, 80);
+            End why = End::file;
+            if (r.status == ReadStatus::end) {
+                // Without type lines, an end before the first value is the
+                // file's own end.
+                if (typed || r.partial) why = End::cut;
+            } else {
+                bool zeros = true;
+                for (int k = 0; k < n; ++k) zeros = zeros && buf[k] == 0;
+                if (zeros) why = End::zeros;
+                else if (!store_record(st, f, kind, flatend, buf, r.worked)) why = End::cut_options;
+                else continue;
+            }
+            if (file_end(st, in, why, at, kind, false)) break;
+        } catch (const Stop& s) {
+            if (s.check) place(st, f, at, record_of(kind));
+            throw;
         }
-        if (!ends) ends = !store_record(st, f, kind, flatend, buf, r.worked);
-        if (ends && end_of_file(st, in)) break;
     }
     light_view_entries(st);
 }

@@ -71,7 +71,15 @@ TEST_P(PastTheOldCapacity, IsDrawnWholeOrStopsAtALowCeiling) {
     // 1 MiB is less than the arrays hold from the start: nothing grows.
     Result low = png_run(scene, {"-maxmem", "1"});
     EXPECT_EQ(low.status, 255);
-    EXPECT_EQ(last_line(low), error_line(p.message));
+    // A store that is full stops the reading of a record, whose place follows;
+    // a list that overflows stops the binning after the input.
+    if (std::string(p.message).find("list overflow") == std::string::npos) {
+        ASSERT_GE(low.lines.size(), 2u);
+        EXPECT_EQ(low.lines[low.lines.size() - 2], error_line(p.message));
+        EXPECT_EQ(last_line(low).rfind(" Input: (unnamed), line ", 0), 0u) << last_line(low);
+    } else {
+        EXPECT_EQ(last_line(low), error_line(p.message));
+    }
 }
 
 // The counts go past the old capacities by more than the rest of the

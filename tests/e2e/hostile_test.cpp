@@ -33,7 +33,8 @@ TEST(Hostile, OverflowingValuesInEveryRecordType) {
     // A post-rotation without an inverse stops the run with its check.
     Result rot = run_qvdraw({h.str() + "16\nROTATION\n" + big + " 0 0 0 " + big + " 0 0 0 1\n"});
     EXPECT_EQ(rot.status, 255);
-    EXPECT_EQ(last_line(rot), error_line("Singular matrix"));
+    EXPECT_EQ(last_lines(rot, 2), (std::vector<std::string>{error_line("Singular matrix"),
+                                                             " Input: (unnamed), line 21; global property record"}));
 
     // A material asking for an enormous number of option lines simply
     // reads to the end of the input.

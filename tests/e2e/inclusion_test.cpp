@@ -199,7 +199,8 @@ TEST(Inclusion, FiveLevelsAcceptedTheSixthStops) {
                   {"l5", "@l6\n"}, {"l6", sphere}};
     Result h = run_qvdraw(head);
     EXPECT_EQ(h.status, 255);
-    EXPECT_EQ(last_line(h), error_line("Too many levels of indirection"));
+    EXPECT_EQ(last_lines(h, 2),
+              (std::vector<std::string>{error_line("Too many levels of indirection"), " Input: l5, line 1; inclusion line"}));
 }
 
 TEST(Inclusion, ACompressedInclusionIsReadWholeWhateverTheDisk) {

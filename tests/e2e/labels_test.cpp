@@ -125,7 +125,7 @@ TEST(Labels, BadRecords) {
     // A colour out of range stops the run.
     r = run_qvdraw({default_header() + label("0 0 0 1 1.5 1", "x"), {"-label", "labels.ps"}});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(last_line(r), " ERROR >>>>>> invalid label color");
+    EXPECT_EQ(last_lines(r, 2), (Lines{" ERROR >>>>>> invalid label color", " Input: (unnamed), line 21; label record"}));
 }
 
 TEST(Labels, GhostscriptRendersTheFile) {
@@ -213,7 +213,7 @@ TEST(LabelFileName, AFailedRunKeepsTheEarlierLabelFile) {
     Result r = run_qvdraw({default_header() + label("0 0 0 1 1 1", "x") + label("0 0 0 1 2 1", "y"),
                            {"-label", "labels.ps"}, {}, {{"labels.ps", earlier}}});
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(last_line(r), " ERROR >>>>>> invalid label color");
+    EXPECT_EQ(last_lines(r, 2), (Lines{" ERROR >>>>>> invalid label color", " Input: (unnamed), line 24; label record"}));
     EXPECT_EQ(r.file("labels.ps"), earlier);
     EXPECT_EQ(names_in(r), Lines{"labels.ps"});
 }

@@ -53,10 +53,12 @@ TEST(ObjectStream, UnrecognizedTypesAreReportedAndSkipped) {
 TEST(ObjectStream, RefusedTypesStopBeforeReadingValues) {
     Result pearl = run(sphere + "4\n");
     EXPECT_EQ(pearl.status, 255);
-    EXPECT_EQ(last_line(pearl), error_line("sorry, no pearls yet"));
+    EXPECT_EQ(last_lines(pearl, 2),
+              (std::vector<std::string>{error_line("sorry, no pearls yet"), " Input: (unnamed), line 23; object record"}));
     Result crash = run("12\n");
     EXPECT_EQ(crash.status, 255);
-    EXPECT_EQ(last_line(crash), error_line("crash 50"));
+    EXPECT_EQ(last_lines(crash, 2),
+              (std::vector<std::string>{error_line("crash 50"), " Input: (unnamed), line 21; object record"}));
 }
 
 TEST(ObjectStream, MalformedNumbersEndTheRunThroughTheReader) {

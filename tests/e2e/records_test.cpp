@@ -28,6 +28,7 @@ struct Stop {
     const char* name;
     std::string records;
     const char* message;
+    const char* place;  // the line that names the record's file and first line
 };
 
 void PrintTo(const Stop& c, std::ostream* os) { *os << c.message; }
@@ -39,36 +40,38 @@ class RecordStops : public ::testing::TestWithParam<Stop> {};
 TEST_P(RecordStops, WithTheirMessage) {
     Result r = run(GetParam().records);
     EXPECT_EQ(r.status, 255) << r.err;
-    EXPECT_EQ(last_line(r), error_line(GetParam().message)) << r.err;
+    ASSERT_GE(r.lines.size(), 2u);
+    EXPECT_EQ(r.lines[r.lines.size() - 2], error_line(GetParam().message)) << r.err;
+    EXPECT_EQ(last_line(r), std::string(" Input: (unnamed), ") + GetParam().place) << r.err;
     EXPECT_TRUE(lacks_text(r, "total objects"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     All, RecordStops,
     ::testing::Values(
-        Stop{"triangle", "1\n0 0 0 0.25 0 0 0 0.25 0 1 1 1.2\n", "invalid triangle color"},
-        Stop{"sphere", "2\n0 0 0 0.1 -0.1 1 1\n", "invalid sphere color"},
-        Stop{"cylinder", "3\n0 0 0 0.1 1 0 0 0.1 1 2 1\n", "invalid cylinder color"},
-        Stop{"plane", "6\n0 0 0 1 0 0 0 1 0 1 1 -1\n", "invalid triangle color"},
-        Stop{"vertexcolour", tri + "17\n1 1 1 1 1 1.5 1 1 1\n", "invalid vertex color"},
-        Stop{"glowcolour", "13\n0 0 0 0.3 0.5 0 10 1 1.1 1\n", "invalid glow light color"},
-        Stop{"glowstrong", "13\n0 0 0 0.3 1.01 0 10 1 1 1\n", "illegal glow value"},
-        Stop{"glowneg", "13\n0 0 0 0.3 -0.1 0 10 1 1 1\n", "illegal glow value"},
-        Stop{"matred", "8\n20 0.5 1.01 0 0 0 0 0 0 0\n", "red > 1 in material"},
-        Stop{"matgrn", "8\n20 0.5 -1 1.5 0 0 0 0 0 0\n", "grn > 1 in material"},
-        Stop{"matblu", "8\n20 0.5 0 0 2 0 0 0 0 0\n", "blu > 1 in material"},
-        Stop{"clarityneg", "8\n20 0.5 1 1 1 -0.1 0 0 0 0\n", "clarity < 0 in material"},
-        Stop{"claritybig", "8\n20 0.5 1 1 1 1.1 0 0 0 0\n", "clarity > 1 in material"},
-        Stop{"normalsphere", sphere + "7\n0 0 1 0 0 1 0 0 1\n", "orphan normals"},
-        Stop{"normalsfirst", "7\n0 0 1 0 0 1 0 0 1\n", "orphan normals"},
-        Stop{"colourplane", "6\n0 0 0 1 0 0 0 1 0 1 1 1\n17\n1 1 1 1 1 1 1 1 1\n", "orphan vertex colours"},
-        Stop{"transpglow", "13\n0 0 0 0.3 0.5 0 10 1 1 1\n18\n0.5 0.5 0.5\n", "orphan vertex transparency"},
+        Stop{"triangle", "1\n0 0 0 0.25 0 0 0 0.25 0 1 1 1.2\n", "invalid triangle color", "line 21; triangle record"},
+        Stop{"sphere", "2\n0 0 0 0.1 -0.1 1 1\n", "invalid sphere color", "line 21; sphere record"},
+        Stop{"cylinder", "3\n0 0 0 0.1 1 0 0 0.1 1 2 1\n", "invalid cylinder color", "line 21; cylinder record"},
+        Stop{"plane", "6\n0 0 0 1 0 0 0 1 0 1 1 -1\n", "invalid triangle color", "line 21; plane record"},
+        Stop{"vertexcolour", tri + "17\n1 1 1 1 1 1.5 1 1 1\n", "invalid vertex color", "line 23; vertex colour record"},
+        Stop{"glowcolour", "13\n0 0 0 0.3 0.5 0 10 1 1.1 1\n", "invalid glow light color", "line 21; glow light record"},
+        Stop{"glowstrong", "13\n0 0 0 0.3 1.01 0 10 1 1 1\n", "illegal glow value", "line 21; glow light record"},
+        Stop{"glowneg", "13\n0 0 0 0.3 -0.1 0 10 1 1 1\n", "illegal glow value", "line 21; glow light record"},
+        Stop{"matred", "8\n20 0.5 1.01 0 0 0 0 0 0 0\n", "red > 1 in material", "line 21; material record"},
+        Stop{"matgrn", "8\n20 0.5 -1 1.5 0 0 0 0 0 0\n", "grn > 1 in material", "line 21; material record"},
+        Stop{"matblu", "8\n20 0.5 0 0 2 0 0 0 0 0\n", "blu > 1 in material", "line 21; material record"},
+        Stop{"clarityneg", "8\n20 0.5 1 1 1 -0.1 0 0 0 0\n", "clarity < 0 in material", "line 21; material record"},
+        Stop{"claritybig", "8\n20 0.5 1 1 1 1.1 0 0 0 0\n", "clarity > 1 in material", "line 21; material record"},
+        Stop{"normalsphere", sphere + "7\n0 0 1 0 0 1 0 0 1\n", "orphan normals", "line 23; normals record"},
+        Stop{"normalsfirst", "7\n0 0 1 0 0 1 0 0 1\n", "orphan normals", "line 21; normals record"},
+        Stop{"colourplane", "6\n0 0 0 1 0 0 0 1 0 1 1 1\n17\n1 1 1 1 1 1 1 1 1\n", "orphan vertex colours", "line 23; vertex colour record"},
+        Stop{"transpglow", "13\n0 0 0 0.3 0.5 0 10 1 1 1\n18\n0.5 0.5 0.5\n", "orphan vertex transparency", "line 23; vertex transparency record"},
         Stop{"transpfar", tri + "17\n1 1 1 1 1 1 1 1 1\n7\n0 0 1 0 0 1 0 0 1\n18\n0.5 0.5 0.5\n18\n0.5 0.5 0.5\n",
-             "orphan vertex transparency"},
-        Stop{"quadradius", "14\n0 0 0 -1 1 1 1 1 1 1 0 0 0 0 0 0 -1\n", "limiting radius < 0 in quadric"},
-        Stop{"quadcolour", "14\n0 0 0 1 1 1.5 1 1 1 1 0 0 0 0 0 0 -1\n", "grn > 1 in quadric"},
+             "orphan vertex transparency", "line 29; vertex transparency record"},
+        Stop{"quadradius", "14\n0 0 0 -1 1 1 1 1 1 1 0 0 0 0 0 0 -1\n", "limiting radius < 0 in quadric", "line 21; quadric record"},
+        Stop{"quadcolour", "14\n0 0 0 1 1 1.5 1 1 1 1 0 0 0 0 0 0 -1\n", "grn > 1 in quadric", "line 21; quadric record"},
         Stop{"quadsolid", mat.substr(0, mat.size() - 2) + "1\nSOLID 2 0 0\n14\n0 0 0 1 1 1 1 1 1 1 0 0 0 0 0 0 -1\n",
-             "red > 1 in quadric"}),
+             "red > 1 in quadric", "line 24; quadric record"}),
     [](const ::testing::TestParamInfo<Stop>& i) { return std::string(i.param.name); });
 
 TEST(Records, PointAtInfinityStopsTheRun) {
@@ -77,7 +80,8 @@ TEST(Records, PointAtInfinityStopsTheRun) {
     Result r = run(sphere + "2\n0 0 -1 0.1 1 1 1\n", h);
     EXPECT_EQ(r.status, 255);
     EXPECT_TRUE(has_lines(r, {">>> Warning: Non-zero cross terms in 4th column of TMAT <<<"}));
-    EXPECT_EQ(last_line(r), error_line("infinite vector"));
+    EXPECT_EQ(last_lines(r, 2),
+              (std::vector<std::string>{error_line("infinite vector"), " Input: (unnamed), line 23; sphere record"}));
 }
 
 TEST(Records, MessagesThatLetTheRunGoOn) {
@@ -106,5 +110,6 @@ TEST(Records, TheGlowTableHoldsTenLights) {
     EXPECT_TRUE(has_lines(g, {count("glow lights       =", 10)}));
     Result g1 = run(repeat(glow, 11));
     EXPECT_EQ(g1.status, 255);
-    EXPECT_EQ(last_line(g1), error_line("too many glow lights"));
+    EXPECT_EQ(last_lines(g1, 2), (std::vector<std::string>{error_line("too many glow lights"),
+                                                            " Input: (unnamed), line 41; glow light record"}));
 }

@@ -29,7 +29,8 @@ TEST(Resources, AFileThatIncludesItselfStopsAtTheNestingLimit) {
     int opened = 0;
     for (const std::string& l : r.lines) opened += l == "  + Opening input file self.qvn";
     EXPECT_EQ(opened, 6);
-    EXPECT_EQ(last_line(r), error_line("Too many levels of indirection"));
+    EXPECT_EQ(last_lines(r, 2), (std::vector<std::string>{error_line("Too many levels of indirection"),
+                                                           " Input: self.qvn, line 3; inclusion line"}));
 }
 
 TEST(Resources, FifosDevicesAndDirectoriesAreNoSceneFiles) {

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -159,5 +160,10 @@ inline ::testing::AssertionResult lacks_text(const Result& r, const std::string&
 
 // The last line of standard error.
 inline std::string last_line(const Result& r) { return r.lines.empty() ? std::string() : r.lines.back(); }
+
+// The last n lines of standard error (fewer when it has fewer).
+inline std::vector<std::string> last_lines(const Result& r, size_t n) {
+    return std::vector<std::string>(r.lines.end() - static_cast<long>(std::min(n, r.lines.size())), r.lines.end());
+}
 
 }  // namespace qvtest

@@ -246,7 +246,9 @@ TEST(HostileScene, ExtremeViewMatrices) {
     wz.tmat[2] = "0 0 1 1";
     const InProc s = run_inproc(wz.str() + "2\n0 0 -1 0.1 1 0 0\n");
     EXPECT_EQ(s.status, -1);
-    EXPECT_EQ(s.lines().back(), " ERROR >>>>>> infinite vector");
+    ASSERT_GE(s.lines().size(), 2u);
+    EXPECT_EQ(s.lines()[s.lines().size() - 2], " ERROR >>>>>> infinite vector");
+    EXPECT_EQ(s.lines().back(), " Input: (unnamed), line 21; sphere record");
 }
 
 TEST(HostileScene, EyeJustBeyondTheCentre) {
@@ -296,7 +298,9 @@ TEST(HostileScene, ColoursAtTheirLimits) {
             EXPECT_EQ(r.pic.rgb.size(), 32u);
         } else {
             EXPECT_EQ(r.status, -1);
-            EXPECT_EQ(r.lines().back(), std::string(" ERROR >>>>>> ") + c.error);
+            ASSERT_GE(r.lines().size(), 2u);
+            EXPECT_EQ(r.lines()[r.lines().size() - 2], std::string(" ERROR >>>>>> ") + c.error);
+            EXPECT_EQ(r.lines().back().rfind(" Input: (unnamed), line 21; ", 0), 0u) << r.lines().back();
         }
     }
 }
