@@ -10,6 +10,8 @@
 
 namespace qv {
 
+struct SkyMaps;
+
 constexpr int TILEPIX = MAXNPX * MAXNPY;
 
 // Interpolation weights of a surface at the pixel: a and b on a triangle,
@@ -38,6 +40,7 @@ struct DrawContext {
     ShadowCache shadows;      // shadow tile lists packed for this worker
     int nsxover = 0;  // largest shadow-tile column met beyond the grid, 0 = none
     int nsyover = 0;  // largest shadow-tile row met beyond the grid, 0 = none
+    const SkyMaps* sky = nullptr;  // the ambient occlusion's views, when asked for
 
     static int px(int i, int j) { return (j - 1) * MAXNPX + (i - 1); }
 };

@@ -5,6 +5,8 @@
 // values; writes only its result.
 #include "draw/lighting.h"
 
+#include "draw/ambient_occlusion.h"
+
 #include "scene/views.h"
 
 #include <algorithm>
@@ -358,9 +360,14 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
     }
     if (flag & INMAT) material_light(sc, flag, m, nz, t);
 
+    float ambien = sc.ambien;
+    if (sf.sky) {
+        const float p[3] = {xp, yp, sf.zp};
+        ambien *= open_sky(*sf.sky, p, nh);
+    }
     for (int k = 0; k < 3; ++k) {
         const float A = o * col[k];
-        out.shad[k] = (t.d1 + sc.ambien) * A + t.spec1 * m.spc[k];
+        out.shad[k] = (t.d1 + ambien) * A + t.spec1 * m.spc[k];
         out.lit[k] = out.shad[k] + t.d2 * A + t.spec2 * m.spc[k];
     }
     out.o = o;

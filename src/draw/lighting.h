@@ -7,6 +7,8 @@
 
 namespace qv {
 
+struct SkyMaps;
+
 // The surface being shaded: object n at depth zp with the (unnormalised)
 // normal N and its interpolation weights; layer 0 is the nearest.
 struct Surface {
@@ -15,6 +17,7 @@ struct Surface {
     float N[3] = {0, 0, 0};
     Weights w;
     int layer = 0;
+    const SkyMaps* sky = nullptr;  // with ambient occlusion: V scales the ambient term
 };
 
 struct Shade {

@@ -4,6 +4,8 @@
 // tiles; then the end-of-run warnings and the finished image.
 #include "draw/pixel_loop.h"
 
+#include "draw/ambient_occlusion.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -194,6 +196,10 @@ void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
     const int64_t tiles = static_cast<int64_t>(r.ntx) * r.nty;
     if (!ws.make(static_cast<int>(std::min<int64_t>(st.threads.drawing, tiles)), r))
         throw std::bad_alloc();
+    SkyMaps sky;
+    build_sky(st, st.threads.helpers, sky);
+    if (sky.ok())
+        for (auto& c : ws.contexts) c->sky = &sky;
     draw_all(st, ws, ds, row_out);
 }
 

@@ -42,6 +42,7 @@ void surfaces(const SceneState& st, DrawContext& ctx, float* px, float& alpha, f
     float C0[3] = {0, 0, 0}, C1[3] = {0, 0, 0};
     float opac1 = 1, opac2 = 1;
     Surface s;
+    s.sky = ctx.sky;
     take(t, 0, s);
     alpha = 1;
     for (;;) {

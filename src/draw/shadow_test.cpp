@@ -32,11 +32,10 @@ bool shadow_index(float v, int64_t& idx) {
 // largest 32-bit value.
 int shown_index(int64_t idx) { return static_cast<int>(std::min<int64_t>(idx, INT32_MAX)); }
 
-enum class Cast { stop, skip, accept };
+}  // namespace
 
-Cast caster_depth(const SceneState& st, int q, float X, float Y, float ztop, float& zs) {
-    const float* w = st.store.sdt(q);
-    switch (st.store.type[q]) {
+Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, float Y, float ztop, float& zs) {
+    switch (kind) {
         case Kind::triangle: {
             const CTriangle d(w);
             if (std::max(std::max(d.vertex(0)[2], d.vertex(1)[2]), d.vertex(2)[2]) < ztop) return Cast::stop;
@@ -62,7 +61,7 @@ Cast caster_depth(const SceneState& st, int q, float X, float Y, float ztop, flo
             if (std::max(p[2] + r, e[2] + r) < ztop) return Cast::stop;
             if (!(r > 0)) return Cast::skip;
             float ax, ay, az;
-            if (!cyl1(st.store.flag[q], p[0], p[1], p[2], e[0], e[1], e[2], X, Y, zs, r, ax, ay, az))
+            if (!cyl1(flag, p[0], p[1], p[2], e[0], e[1], e[2], X, Y, zs, r, ax, ay, az))
                 return Cast::skip;
             return zs <= ztop ? Cast::skip : Cast::accept;
         }
@@ -74,7 +73,6 @@ Cast caster_depth(const SceneState& st, int q, float X, float Y, float ztop, flo
             const float dx = X - c[0], dy = Y - c[1];
             const float d2 = dx * dx + dy * dy;
             if (d2 >= r * r) return Cast::skip;
-            const float scale = st.matrices.scale;
             float norm[3];
             if (!qtest(scale, c, d.coef(), X, Y, zs, norm, true, false)) return Cast::skip;
             if (ztop >= zs) return Cast::skip;
@@ -90,8 +88,6 @@ Cast caster_depth(const SceneState& st, int q, float X, float Y, float ztop, flo
             return Cast::stop;
     }
 }
-
-}  // namespace
 
 bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self) {
     if (!st.header.shadow) return false;
@@ -148,7 +144,7 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
             if ((st.store.flag[q] & TRANSP) && q != self) continue;
         }
         float zs;
-        const Cast c = caster_depth(st, q, X, Y, ztop, zs);
+        const Cast c = caster_depth(st.store.type[q], st.store.flag[q], st.store.sdt(q), st.matrices.scale, X, Y, ztop, zs);
         if (c == Cast::stop) break;
         if (c == Cast::accept && std::isfinite(zs)) {  // an overflowed depth casts nothing
             ztop = zs;

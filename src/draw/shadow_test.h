@@ -6,6 +6,15 @@
 
 namespace qv {
 
+enum class Cast { stop, skip, accept };
+
+// The surface of a caster (kind, flag word, entries w in a view where a
+// greater z lies nearer the light or sky) nearest the light on the line
+// through (X, Y), against the best depth ztop so far: stop (nothing further
+// in the nearest-first order can rise above ztop), skip, or accept with its
+// depth zs.  scale is the picture's, for quadrics.
+Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, float Y, float ztop, float& zs);
+
 // True when the image-space point (xp, yp, zp) of object self lies in the
 // shadow of another object.  Points outside the shadow grid are lit; where
 // the grid could not grow to hold every caster they raise the context's

@@ -95,6 +95,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.wantlabels = 0;
     o.nthreads = 0;
     o.maxmem = 0;
+    o.ao = 0;
     o.labelfile = "label3d.ps";
     o.outfile.clear();
 
@@ -144,6 +145,12 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             int32_t t = 0;
             if (has_next && read_int(next, W, t) && t >= 1) {
                 o.nthreads = t;
+                ++k;
+            }
+        } else if (matches(w, "-ao")) {
+            int32_t n = 0;
+            if (has_next && read_int(next, W, n) && n >= 1 && n <= 1024) {
+                o.ao = n;
                 ++k;
             }
         } else if (matches(w, "-maxmem")) {

@@ -34,6 +34,7 @@ Switches:
   -fontscale X          label font scale (default 3, or FONTSCALE)
   -threads N            draw on N threads (default: every processor allowed)
   -maxmem N             hold the scene in at most N MiB (default: what the process may use)
+  -ao N                 ambient occlusion from N directions, 1-1024 (64 is usual)
   -invert               do not flip the picture vertically
   -png                  write a lossless PNG instead of the JPEG
   -o FILE               write the picture to FILE instead of standard output (PNG when FILE ends in .png)

@@ -34,6 +34,7 @@ struct Options {
     std::string labelfile = "label3d.ps";  // the label file's name
     int nthreads = 0;     // drawing threads, 0 = every core the process may use
     int maxmem = 0;       // memory ceiling in MiB, 0 = what the process may use
+    int ao = 0;           // directions of the ambient occlusion, 0 = none
     std::string outfile;  // picture file, empty = standard output
 };
 

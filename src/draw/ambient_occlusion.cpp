@@ -1,0 +1,238 @@
+// The sky views of the ambient occlusion: one depth map per direction of a
+// fixed spherical Fibonacci set, made from the casters with the shadow
+// test's own surface depths (caster_depth), and the open share of the sky
+// over a point read from them.  Each map is made by one part alone, so the
+// maps, and every picture from them, are the same on any number of threads.
+#include "draw/ambient_occlusion.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "core/mat4.h"
+#include "core/parallel.h"
+#include "draw/shadow_test.h"
+#include "scene/solids.h"
+#include "scene/views.h"
+
+namespace qv {
+
+namespace {
+
+constexpr float GOLDEN = 2.39996322972865332f;  // pi (3 - sqrt 5)
+
+void unit(float v[3]) {
+    const float l = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+    if (l > 0)
+        for (int k = 0; k < 3; ++k) v[k] /= l;
+}
+
+void cross(const float a[3], const float b[3], float c[3]) {
+    c[0] = a[1] * b[2] - a[2] * b[1];
+    c[1] = a[2] * b[0] - a[0] * b[2];
+    c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// The view whose z runs along d: any x and y square to it.
+void frame(const float d[3], float rot[3][3]) {
+    const float a[3] = {std::fabs(d[0]) < 0.9f ? 1.0f : 0.0f, std::fabs(d[0]) < 0.9f ? 0.0f : 1.0f, 0};
+    float u[3], v[3];
+    cross(a, d, u);
+    unit(u);
+    cross(d, u, v);
+    for (int k = 0; k < 3; ++k) rot[0][k] = u[k], rot[1][k] = v[k], rot[2][k] = d[k];
+}
+
+void turn(const float rot[3][3], float ox, float oy, const float p[3], float out[3]) {
+    const float q[3] = {p[0] - ox, p[1] - oy, p[2]};
+    for (int r = 0; r < 3; ++r) out[r] = dot(rot[r], q);
+}
+
+// Object n's entries in the view, in the layout of its light-view entries;
+// false for what occludes nothing (quadrics, whose surfaces the maps leave
+// out, and the kinds that are no solid).
+bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3], int n, float w[13]) {
+    const float* d = st.store.det(n);
+    switch (st.store.type[n]) {
+        case Kind::sphere: {
+            const CSphere s(d);
+            turn(rot, m.ox, m.oy, s.centre(), w);
+            w[3] = s.r();
+            return true;
+        }
+        case Kind::cylinder: {
+            const CCylinder c(d);
+            turn(rot, m.ox, m.oy, c.end1(), w);
+            w[3] = c.r1();
+            turn(rot, m.ox, m.oy, c.end2(), w + 4);
+            w[7] = c.r1();
+            return true;
+        }
+        case Kind::triangle: {
+            const CTriangle t(d);
+            for (int v = 0; v < 3; ++v) turn(rot, m.ox, m.oy, t.vertex(v), w + 3 * v);
+            const float e1[3] = {w[3] - w[0], w[4] - w[1], w[5] - w[2]};
+            const float e2[3] = {w[6] - w[0], w[7] - w[1], w[8] - w[2]};
+            float nr[3];
+            cross(e1, e2, nr);
+            w[12] = nr[2];  // twice the signed area seen along the view
+            if (nr[2] != 0) {
+                w[9] = -nr[0] / nr[2];
+                w[10] = -nr[1] / nr[2];
+                w[11] = w[2] - w[9] * w[0] - w[10] * w[1];
+            } else {
+                w[9] = w[10] = w[11] = 0;
+            }
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+bool occludes(const SceneState& st, int n) {
+    const Kind k = st.store.type[n];
+    return is_solid(k) && k != Kind::quadric && !(st.store.flag[n] & TRANSP);
+}
+
+void draw_map(const SceneState& st, SkyMaps& m, SkyView& v) {
+    float* map = m.depth.data() + v.at;
+    const int side = m.side;
+    const float scale = st.matrices.scale;
+    float w[13];
+    for (int n = 1; n <= st.store.nobj; ++n) {
+        if (!occludes(st, n) || !view_entries(st, m, v.rot, n, w)) continue;
+        Extent e;
+        solid_extent(st.store.type[n], w, e);
+        const float fi0 = std::floor((e.xlo - v.x0) / v.texel), fi1 = std::floor((e.xhi - v.x0) / v.texel);
+        const float fj0 = std::floor((e.ylo - v.y0) / v.texel), fj1 = std::floor((e.yhi - v.y0) / v.texel);
+        if (!(fi1 >= 0 && fj1 >= 0 && fi0 < side && fj0 < side)) continue;  // also not a number
+        const int i0 = static_cast<int>(std::max(fi0, 0.0f)), i1 = static_cast<int>(std::min<float>(fi1, side - 1));
+        const int j0 = static_cast<int>(std::max(fj0, 0.0f)), j1 = static_cast<int>(std::min<float>(fj1, side - 1));
+        for (int j = j0; j <= j1; ++j) {
+            const float Y = v.y0 + (static_cast<float>(j) + 0.5f) * v.texel;
+            float* row = map + static_cast<size_t>(j) * static_cast<size_t>(side);
+            for (int i = i0; i <= i1; ++i) {
+                const float X = v.x0 + (static_cast<float>(i) + 0.5f) * v.texel;
+                float zs;
+                if (caster_depth(st.store.type[n], st.store.flag[n], w, scale, X, Y, row[i], zs) == Cast::accept &&
+                    std::isfinite(zs))
+                    row[i] = zs;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void sky_directions(int n, std::vector<float>& xyz) {
+    xyz.assign(static_cast<size_t>(3 * n), 0.0f);
+    for (int i = 0; i < n; ++i) {
+        const double z = 1 - (2.0 * i + 1) / n, r = std::sqrt(std::max(0.0, 1 - z * z));
+        const double phi = static_cast<double>(GOLDEN) * i;
+        xyz[static_cast<size_t>(3 * i)] = static_cast<float>(r * std::cos(phi));
+        xyz[static_cast<size_t>(3 * i + 1)] = static_cast<float>(r * std::sin(phi));
+        xyz[static_cast<size_t>(3 * i + 2)] = static_cast<float>(z);
+    }
+}
+
+void build_sky(const SceneState& st, int threads, SkyMaps& m) {
+    m = SkyMaps();
+    const int n = st.options.ao;
+    if (n <= 0) return;
+    // The casters' bounds in the image: every view's map covers the sphere
+    // about them, so that the whole scene occludes, in the picture or not.
+    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+    const Store& s = st.store;
+    for (int q = 1; q <= s.nobj; ++q) {
+        if (!occludes(st, q)) continue;
+        const float* d = s.det(q);
+        const Kind k = s.type[q];
+        const int pts = k == Kind::triangle ? 3 : k == Kind::cylinder ? 2 : 1;
+        const float r = k == Kind::sphere ? CSphere(d).r() : k == Kind::cylinder ? CCylinder(d).r1() : 0.0f;
+        for (int v = 0; v < pts; ++v) {
+            const float* p = k == Kind::cylinder ? (v ? CCylinder(d).end2() : CCylinder(d).end1()) : d + 3 * v;
+            for (int c = 0; c < 3; ++c)
+                if (std::isfinite(p[c]) && std::isfinite(r)) {
+                    lo[c] = std::min(lo[c], p[c] - r);
+                    hi[c] = std::max(hi[c], p[c] + r);
+                }
+        }
+    }
+    if (!(lo[0] <= hi[0])) return;  // nothing occludes
+    m.ox = (lo[0] + hi[0]) / 2;
+    m.oy = (lo[1] + hi[1]) / 2;
+    const float cz = (lo[2] + hi[2]) / 2;
+    const float radius = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                          (hi[2] - lo[2]) * (hi[2] - lo[2])) + 1;
+    if (!std::isfinite(radius)) return;
+
+    // Maps of a modest size: 256 texels a side for up to 64 directions,
+    // fewer for more, about 16 MiB in all, less where the ceiling is near.
+    size_t texels = size_t{1} << 22;
+    const size_t room = st.ceiling.limit() > st.ceiling.held() ? (st.ceiling.limit() - st.ceiling.held()) / 8 : 0;
+    texels = std::min(texels, room);
+    m.side = std::min(256, static_cast<int>(std::sqrt(static_cast<double>(texels) / n)));
+    if (m.side < 16) return;
+
+    std::vector<float> dirs;
+    sky_directions(n, dirs);
+    // Directions of the scene turned with the view: normals' way, which is
+    // the rotation itself where the view matrix is one.
+    const Mat4& t = st.matrices.tinvt;
+    try {
+        m.views.resize(static_cast<size_t>(n));
+        m.depth.assign(static_cast<size_t>(n) * m.side * m.side, -FLT_MAX);
+    } catch (const std::bad_alloc&) {
+        m = SkyMaps();
+        return;
+    }
+    const float texel = 2 * radius / static_cast<float>(m.side);
+    for (int k = 0; k < n; ++k) {
+        const float* a = &dirs[static_cast<size_t>(3 * k)];
+        float d[3];
+        for (int r = 0; r < 3; ++r) d[r] = t(r + 1, 1) * a[0] + t(r + 1, 2) * a[1] + t(r + 1, 3) * a[2];
+        unit(d);
+        SkyView& v = m.views[static_cast<size_t>(k)];
+        frame(d, v.rot);
+        const float c[3] = {m.ox, m.oy, cz};
+        float cv[3];
+        turn(v.rot, m.ox, m.oy, c, cv);
+        v.x0 = cv[0] - radius;
+        v.y0 = cv[1] - radius;
+        v.texel = texel;
+        v.at = static_cast<size_t>(k) * m.side * m.side;
+    }
+    parallel_for(std::max(1, std::min(threads, n)), n, [&](int64_t lo_k, int64_t hi_k, int) {
+        for (int64_t k = lo_k; k < hi_k; ++k) draw_map(st, m, m.views[static_cast<size_t>(k)]);
+    });
+}
+
+float open_sky(const SkyMaps& m, const float p[3], const float n[3]) {
+    float all = 0, open = 0;
+    const int side = m.side;
+    for (const SkyView& v : m.views) {
+        const float c = dot(v.rot[2], n);
+        if (!(c > 0)) continue;
+        all += c;
+        float q[3];
+        turn(v.rot, m.ox, m.oy, p, q);
+        const float fi = std::floor((q[0] - v.x0) / v.texel), fj = std::floor((q[1] - v.y0) / v.texel);
+        if (!(fi >= 0 && fj >= 0 && fi < side && fj < side)) {
+            open += c;
+            continue;
+        }
+        const float top = m.depth[v.at + static_cast<size_t>(fj) * static_cast<size_t>(side) + static_cast<size_t>(fi)];
+        // The map holds the surface at texel centres: a point on a slope
+        // lies up to a texel's diagonal off its centre, so the allowance
+        // grows with the slope the direction meets the surface at.
+        const float slope = std::min(4.0f, std::sqrt(std::max(0.0f, 1 - c * c)) / c);
+        if (!(q[2] + v.texel * (1 + slope) < top)) open += c;
+    }
+    return all > 0 ? open / all : 1.0f;
+}
+
+}  // namespace qv
