@@ -2,7 +2,8 @@
 // spheres and 109 999 bonds as flat-ended cylinders in a globular cluster
 // about 95 units across, shadows on, 64 x 64 tiles of 16 x 16 pixels in
 // scheme 4 (drawn 1536 x 1536, output 1024 x 1024).  Prints the wall time
-// of each phase, the pixel loop on 1, 2, 4, 8 threads and every core,
+// of each phase, the pixel loop on 1, 2, 4, 8 threads and every core
+// (with the time a drawn pixel costs; the input's a record),
 // the JPEG and PNG encoding, and the peak memory; with --scene, the phase
 // times of a run on a scene file instead.  Writes the picture (and the
 // built scene) only where asked.  Usage: see USAGE below.
@@ -287,12 +288,15 @@ int scene_bench(const Args& a) {
                 st->store.nobj);
     std::printf("image       %d x %d drawn, %d x %d output, %zu JPEG bytes, %d thread%s\n", r.ntx * r.npx,
                 r.nty * r.npy, st->raster.outwid, st->raster.outhgt, out.bytes, nthreads, nthreads == 1 ? "" : "s");
-    std::printf("input       %8.3f s (%.2f M objects/s, %.1f MB/s)\n", t_input, st->store.nobj / t_input / 1e6,
-                static_cast<double>(sb.st_size) / t_input / 1e6);
+    const double pixels = static_cast<double>(r.ntx * r.npx) * (r.nty * r.npy);
+    std::printf("input       %8.3f s (%.2f M objects/s, %.1f MB/s, %.0f ns a record)\n", t_input,
+                st->store.nobj / t_input / 1e6, static_cast<double>(sb.st_size) / t_input / 1e6,
+                t_input / std::max(st->store.nobj, 1) * 1e9);
     std::printf("end of input%8.3f s\n", seconds(t[1], t[2]));
     std::printf("binning     %8.3f s\n", seconds(t[2], t[3]));
     std::printf("run         %8.3f s (pixel loop and JPEG as in a whole run)\n", seconds(t[3], t[5]));
-    std::printf("pixel loop  %8.3f s (drawing alone, least of %d)\n", loop, a.repeat);
+    std::printf("pixel loop  %8.3f s (drawing alone, least of %d; %.0f ns a drawn pixel)\n", loop, a.repeat,
+                loop / pixels * 1e9);
     std::printf("JPEG        %8.3f s (encoding alone, %zu bytes; %.3f s of it after the last row)\n", jpeg, jout.bytes,
                 finish);
     std::printf("whole run   %8.3f s (input to the last JPEG byte)\n", seconds(t[0], t[5]));
@@ -407,16 +411,18 @@ int main(int argc, char** argv) {
     std::printf("lists: knttot %ld, mnttot %ld; image %d x %d drawn, %d x %d output, %zu JPEG bytes\n", static_cast<long>(st->bins.knttot),
                 static_cast<long>(st->bins.mnttot), st->raster.ntx * st->raster.npx, st->raster.nty * st->raster.npy, st->raster.outwid,
                 st->raster.outhgt, out.text.size());
-    std::printf("input       %8.3f s\n", t_input);
+    std::printf("input       %8.3f s (with the end of input; %.0f ns a record)\n", t_input,
+                t_input / std::max(st->store.nobj, 1) * 1e9);
     std::printf("binning     %8.3f s\n", t_bin);
     if (args.threads > 0)
         std::printf("run         %8.3f s (pixel loop and JPEG, %d thread%s)\n", t_loop, args.threads,
                     args.threads == 1 ? "" : "s");
     else
         std::printf("run         %8.3f s (pixel loop and JPEG, threads as by default)\n", t_loop);
+    const double pixels = static_cast<double>(st->raster.ntx * st->raster.npx) * (st->raster.nty * st->raster.npy);
     for (const auto& l : loops)
-        std::printf("pixel loop  %8.3f s on %2d thread%s, speed-up %.2f\n", l.second, l.first, l.first == 1 ? " " : "s",
-                    loops[0].second / l.second);
+        std::printf("pixel loop  %8.3f s on %2d thread%s, speed-up %.2f, %.0f ns a drawn pixel\n", l.second, l.first,
+                    l.first == 1 ? " " : "s", loops[0].second / l.second, l.second / pixels * 1e9);
     std::printf("JPEG        %8.3f s, %zu bytes\n", t_jpeg, jpeg.second);
     std::printf("PNG         %8.3f s, %zu bytes (%.2f x the JPEG's time)\n", png.first, png.second, png.first / t_jpeg);
     std::printf("whole run   %8.3f s (input, binning, pixel loop and JPEG)\n", t_input + t_bin + t_loop);

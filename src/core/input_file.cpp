@@ -315,7 +315,7 @@ int InputFile::peek_cr() {
 }
 
 const PreparedLine* InputFile::prepared_here(const float*& values) {
-    if (threads_ <= 1 || !data_) return nullptr;
+    if (!data_ || (threads_ <= 1 && !converting_)) return nullptr;
     if (pos_ == len_ && !fill()) return nullptr;
     if (held_) return nullptr;  // in the middle of a line
     if (pos_ < prep_from_ || pos_ >= prep_to_) {
@@ -330,7 +330,9 @@ const PreparedLine* InputFile::prepared_here(const float*& values) {
             if (k == pos_) return nullptr;
             to = k;
         }
-        const std::shared_ptr<const LineWork> work = current_work();
+        // On one thread the handlers work out the points themselves, in no
+        // more time.
+        const std::shared_ptr<const LineWork> work = threads_ > 1 ? current_work() : nullptr;
         prepare_lines(data_, pos_, to, threads_, prep_, work.get());
         prep_from_ = pos_;
         prep_to_ = to;

@@ -18,7 +18,8 @@
 
 namespace qv {
 
-// Lines of plain numbers converted ahead of reading, on several threads:
+// Lines of plain numbers converted ahead of reading, on several threads (or
+// a window at a time on the reading thread alone):
 // a line whose items are all numbers that the free-format reader takes as
 // they stand (no repeat counts, null values, separators other than blanks
 // and tabs, or text) holds their values, converted by the reader's own
@@ -132,8 +133,12 @@ public:
     // Skips through the next line feed (or to the end of input).
     void skip_line();
 
-    // Threads that convert lines ahead of reading (1: none converted ahead).
+    // Threads that convert lines ahead of reading (1: none converted ahead,
+    // unless the reading thread converts them itself).
     void set_threads(int n) { threads_ = n < 1 ? 1 : n; }
+    // On one thread, the reading thread converts the lines of plain numbers
+    // itself, a window at a time as it reaches them, without the work.
+    void set_converting(bool on) { converting_ = on; }
     // The work done ahead on the lines converted from now on: what source
     // gives at that time (called on the reading thread; null: none).
     void set_work(std::function<std::shared_ptr<const LineWork>()> source) { work_source_ = std::move(source); }
@@ -179,6 +184,7 @@ private:
     size_t read_ahead_ = 0;  // bytes asked for in blocks so far
     bool at_line_start_ = true;  // data_[0] begins a line
     int threads_ = 1;
+    bool converting_ = false;
     // Lines converted ahead: those of data_[prep_from_, prep_to_).
     std::vector<PreparedPart> prep_;
     size_t prep_from_ = 0, prep_to_ = 0;

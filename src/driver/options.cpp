@@ -189,6 +189,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     st.threads = threads_for(o.nthreads);
     st.input.threads = st.threads.helpers;
     st.input.stack.files[0].set_threads(st.input.threads);
+    st.input.stack.files[0].set_converting(true);
     o.yflip = (o.wflags & WF_INVERT) ? 0 : 1;
     autotile(st, o.outwid, o.outhgt);
 }

@@ -118,6 +118,7 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
         }
     }
     slot.set_threads(input.threads);
+    slot.set_converting(true);
     if (input.threads > 1) slot.set_work(points_source(st, input));
     fixed_line(st.err, "  + Opening input file " + shown);
     if (packed_exists)

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
@@ -336,4 +340,84 @@ TEST(LineEnds, CarriageReturnAtTheEndOfABlock) {
     EXPECT_EQ(f.peek(), InputFile::END);  // a CR at the end of the input goes
     EXPECT_EQ(f.get(), InputFile::END);
     close(p[0]);
+}
+
+// Lines of plain numbers are converted ahead of the reads (in pieces on
+// several threads, a window at a time on one); the values a file read takes
+// must be the exact reader's, which are the correctly rounded ones.  Many
+// random numbers of every plain shape: signs, leading zeros, points,
+// short and long digit strings, exponents with e, E, d, D or a bare sign.
+TEST(FreeRead, LinesConvertedAheadReadAsTheExactReader) {
+    std::mt19937 rng(2024);
+    auto pick = [&rng](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    std::string text;
+    std::vector<int> per_line;
+    std::vector<float> want;
+    std::vector<std::string> items;
+    for (int line = 0; line < 4000; ++line) {
+        const int n = 1 + pick(MAXPREP);
+        per_line.push_back(n);
+        for (int k = 0; k < n; ++k) {
+            std::string item, canon;
+            const int sign = pick(3);
+            if (sign) item += sign == 1 ? "-" : "+";
+            canon += sign == 1 ? "-" : "";
+            std::string whole, frac;
+            const int lead = pick(4) == 0 ? pick(3) : 0;
+            whole.append(static_cast<size_t>(lead), '0');
+            for (int d = pick(4) == 0 ? pick(10) : pick(4); d > 0; --d) whole += static_cast<char>('0' + pick(10));
+            const bool point = pick(4) != 0;
+            if (point)
+                for (int d = pick(3) == 0 ? pick(12) : pick(5); d > 0; --d) frac += static_cast<char>('0' + pick(10));
+            if (whole.empty() && frac.empty()) whole = std::to_string(pick(10));
+            item += whole + (point ? "." : "") + frac;
+            canon += (whole.empty() ? "0" : whole) + "." + frac;
+            if (pick(3) == 0) {
+                const char* marks[] = {"e", "E", "d", "D", ""};
+                const int m = pick(5), e = pick(26);
+                const bool neg = pick(2) == 0;
+                std::string sgn = neg ? "-" : (m == 4 || pick(2) == 0 ? "+" : "");
+                item += std::string(marks[m]) + sgn + std::to_string(e);
+                canon += std::string("e") + (neg ? "-" : "") + std::to_string(e);
+            }
+            text += item + (k + 1 < n ? (pick(5) == 0 ? "\t" : std::string(1 + static_cast<size_t>(pick(2)), ' ')) : "");
+            items.push_back(item);
+            want.push_back(std::strtof(canon.c_str(), nullptr));
+        }
+        text += "\n";
+    }
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    // The exact reader on each item alone gives the rounded value.
+    for (size_t k = 0; k < items.size(); ++k)
+        ASSERT_EQ(bits(read_reals(items[k], 1)[0]), bits(want[k])) << items[k];
+    // One by one, converted ahead on the reading thread, on four threads.
+    const struct {
+        int threads;
+        bool converting;
+    } ways[] = {{1, false}, {1, true}, {4, false}};
+    for (const auto& way : ways) {
+        const int threads = way.threads;
+        InputFile f;
+        f.set_threads(threads);
+        f.set_converting(way.converting);
+        f.attach_memory(text.data(), text.size(), "t");
+        size_t at = 0;
+        for (size_t line = 0; line < per_line.size(); ++line) {
+            const int n = per_line[line];
+            float v[MAXPREP];
+            FreeTarget t[MAXPREP];
+            for (int k = 0; k < n; ++k) t[k] = FreeTarget::r(v[k]);
+            ASSERT_TRUE(free_read(f, t, n).ok()) << "line " << line + 1;
+            for (int k = 0; k < n; ++k, ++at)
+                ASSERT_EQ(bits(v[k]), bits(want[at])) << items[at] << " on line " << line + 1 << ", " << threads
+                                                      << " thread(s), converting " << way.converting;
+        }
+        float v;
+        FreeTarget t = FreeTarget::r(v);
+        EXPECT_EQ(free_read(f, &t, 1).status, ReadStatus::end);
+    }
 }
