@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "draw/hits.h"
+#include "scene/stop_messages.h"
 #include "scene/views.h"
 
 namespace qv {
@@ -61,13 +62,13 @@ Probe triangle_hit(const SceneState& st, int n, int flag, float xp, float yp, fl
     h.z = z;
     h.w = w;
     if (flag & SURFACE) {
-        draw_assert(n < s.nobj && s.type[n + 1] == Kind::normals, "lost normals");
+        draw_assert(n < s.nobj && s.type[n + 1] == Kind::normals, stop::lost_normals);
         const CNormals v(s.det(n + 1));
         const float *v1 = v.normal(0), *v2 = v.normal(1), *v3 = v.normal(2);
         for (int c = 0; c < 3; ++c) h.norm[c] = v1[c] + w.a * (v2[c] - v1[c]) + w.b * (v3[c] - v1[c]);
     } else if (flag & RIBBON) {
-        draw_assert(n > 1 && s.type[n - 1] == Kind::triangle, "lost triangle");
-        draw_assert(n < s.nobj && s.type[n + 1] == Kind::triangle, "lost triangle");
+        draw_assert(n > 1 && s.type[n - 1] == Kind::triangle, stop::lost_ribbon_neighbour);
+        draw_assert(n < s.nobj && s.type[n + 1] == Kind::triangle, stop::lost_ribbon_neighbour);
         // Blend of the plane normals (-kx, -ky, 1) of the three triangles.
         const CTriangle p0(s.det(n - 1)), p2(s.det(n + 1));
         const float q0x = -p0.kx(), q0y = -p0.ky();

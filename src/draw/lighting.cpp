@@ -6,7 +6,7 @@
 #include "draw/lighting.h"
 
 #include "draw/ambient_occlusion.h"
-
+#include "scene/stop_messages.h"
 #include "scene/views.h"
 
 #include <algorithm>
@@ -68,7 +68,7 @@ void surface_colour(const SceneState& st, const Surface& sf, float col[3]) {
         case Kind::triangle:
             if (flag & VCOLOR) {
                 const int v = attached(s, n, Kind::vertex_colours, Kind::normals, Kind::vertex_transparency, 2);
-                draw_assert(v != 0, "lost vertex colors");
+                draw_assert(v != 0, stop::lost_vertex_colours);
                 const CVertexColours c(s.det(v));
                 const float *c1 = c.colour(0), *c2 = c.colour(1), *c3 = c.colour(2);
                 for (int k = 0; k < 3; ++k) col[k] = c1[k] + sf.w.a * (c2[k] - c1[k]) + sf.w.b * (c3[k] - c1[k]);
@@ -86,7 +86,7 @@ void surface_colour(const SceneState& st, const Surface& sf, float col[3]) {
             if (flag & VCOLOR) {
                 const int v = attached(s, n, Kind::vertex_colours, Kind::vertex_transparency,
                                        Kind::vertex_transparency, 1);
-                draw_assert(v != 0, "lost vertex colors");
+                draw_assert(v != 0, stop::lost_vertex_colours);
                 const CVertexColours c(s.det(v));
                 const float t = sf.w.a;
                 for (int k = 0; k < 3; ++k) col[k] = t * c.colour(1)[k] + (1 - t) * c.colour(0)[k];
@@ -103,7 +103,7 @@ void surface_colour(const SceneState& st, const Surface& sf, float col[3]) {
             break;
         }
         default:
-            draw_assert(false, "crash 270");
+            draw_assert(false, stop::kind_without_colour);
     }
 }
 
@@ -139,7 +139,7 @@ void settle(Shade& out) {
 // The object's material record.
 int material_record(const SceneState& st, int flag) {
     const int m = material_of(flag);
-    draw_assert(m > 0, "lost material definition");
+    draw_assert(m > 0, stop::lost_material);
     return st.mat.matobj[m];
 }
 
@@ -150,31 +150,31 @@ float vertex_clarity(const SceneState& st, const Surface& sf) {
     switch (s.type[n]) {
         case Kind::cylinder: {
             const int v = attached(s, n, Kind::vertex_transparency, Kind::vertex_colours, Kind::vertex_colours, 1);
-            draw_assert(v != 0, "lost vertex transp");
+            draw_assert(v != 0, stop::lost_vertex_transparency);
             const CVertexClarities c(s.det(v));
             return sf.w.a * held(c.clarity(0)) + (1 - sf.w.a) * held(c.clarity(1));
         }
         case Kind::triangle: {
             const int v = attached(s, n, Kind::vertex_transparency, Kind::vertex_colours, Kind::normals, 2);
-            draw_assert(v != 0, "lost vertex transp");
+            draw_assert(v != 0, stop::lost_vertex_transparency);
             const CVertexClarities c(s.det(v));
             const float c0 = held(c.clarity(0)), c1 = held(c.clarity(1)), c2 = held(c.clarity(2));
             // A blend of the corners lies between them: held there, so that a
             // pixel centre on an edge cannot step outside by rounding.
             const float lo = std::min(std::min(c0, c1), c2), hi = std::max(std::max(c0, c1), c2);
             const float clarity = std::min(hi, std::max(lo, c0 + sf.w.a * (c1 - c0) + sf.w.b * (c2 - c0)));
-            draw_assert(clarity >= 0 && clarity <= 1, "illegal transp");
+            draw_assert(clarity >= 0 && clarity <= 1, stop::clarity_out_of_range);
             return clarity;
         }
         case Kind::sphere: {
             // A sphere takes the record's first value, as it takes a
             // vertex-colour record's first colour.
             const int v = attached(s, n, Kind::vertex_transparency, Kind::normals, Kind::vertex_colours, 2);
-            draw_assert(v != 0, "lost vertex transp");
+            draw_assert(v != 0, stop::lost_vertex_transparency);
             return held(CVertexClarities(s.det(v)).clarity(0));
         }
         default:
-            draw_assert(false, "illegal vertex transp");
+            draw_assert(false, stop::kind_without_vertex_transparency);
             return 0;
     }
 }

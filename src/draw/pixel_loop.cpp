@@ -21,6 +21,7 @@
 #include "draw/layers.h"
 #include "draw/raster_output.h"
 #include "draw/shading.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -50,7 +51,7 @@ inline bool visit(const SceneState& st, Layers& t, int n, float xp, float yp, fl
             p = quadric_hit(st, n, flag, xp, yp, zbest, h);
             break;
         default:
-            draw_assert(false, "crash 240");
+            draw_assert(false, stop::kind_without_hit_test);
             return false;
     }
     if (p == Probe::stop) return false;

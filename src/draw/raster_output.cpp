@@ -3,6 +3,7 @@
 // Reads the tile buffers; writes the tile's elements of the strip and,
 // per strip, the rows handed on.
 #include "draw/raster_output.h"
+#include "scene/stop_messages.h"
 
 #include <cmath>
 
@@ -60,7 +61,7 @@ void reduce_tile(const SceneState& st, const DrawContext& ctx, int ix, Strip& ds
             for (int j = 1; j <= noy; ++j) {
                 for (int i = 1; i <= nox; ++i) {
                     ++k;
-                    draw_assert(static_cast<size_t>(k) <= ds.outsiz, "k>outsiz");
+                    draw_assert(static_cast<size_t>(k) <= ds.outsiz, stop::strip_overflow);
                     put_rgb(ds, k, &tb[3 * DrawContext::px(i, j)]);
                     if (r.scheme == 0)
                         ds.plane(4)[k - 1] = static_cast<int16_t>(alpha_value(ctx.alphabuf[DrawContext::px(i, j)]));
@@ -106,7 +107,7 @@ void reduce_tile(const SceneState& st, const DrawContext& ctx, int ix, Strip& ds
             }
             break;
         default:
-            draw_assert(false, "crash 500");
+            draw_assert(false, stop::scheme_without_reduction);
     }
 }
 
@@ -118,7 +119,7 @@ void flush_strip(const SceneState& st, const Strip& strip, DrawState& ds, const 
         if (ds.nrowout > st.raster.outhgt) return;
         row_out(strip.plane(1) + k, strip.plane(2) + k, strip.plane(3) + k, strip.plane(4) + k);
         k += nx;
-        assert_that(st, static_cast<size_t>(k) <= strip.outsiz, "k>outsiz");
+        assert_that(st, static_cast<size_t>(k) <= strip.outsiz, stop::strip_overflow);
     }
 }
 

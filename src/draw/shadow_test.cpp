@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "draw/hits.h"
+#include "scene/stop_messages.h"
 #include "scene/tile_counts.h"
 #include "scene/views.h"
 
@@ -84,7 +85,7 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
             return ez * ez + d2 >= r * r ? Cast::skip : Cast::accept;
         }
         default:
-            draw_assert(false, "shadow tile error, crash 260");
+            draw_assert(false, stop::kind_without_shadow_test);
             return Cast::stop;
     }
 }

@@ -7,6 +7,7 @@
 
 #include "input/handlers.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -36,13 +37,13 @@ int allocate(SceneState& st, Kind t, int flag0) {
     const bool shadow = st.header.shadow;
     // The arrays grow as far as the memory ceiling lets them.
     assert_that(st, s.ndet <= INT32_MAX - detail_entries(t) && s.detail.fit(static_cast<size_t>(s.ndet) + detail_entries(t)),
-                "too many object details");
+                stop::too_many_details);
     if (shadow)
         assert_that(st,
                     s.mdet <= INT32_MAX - shadow_entries(t) &&
                         s.sdtail.fit(static_cast<size_t>(s.mdet) + shadow_entries(t)),
-                    "too many shadow object details");
-    assert_that(st, s.nobj < INT32_MAX - 1 && s.fit_objects(static_cast<size_t>(s.nobj) + 1), "too many objects");
+                    stop::too_many_shadow_details);
+    assert_that(st, s.nobj < INT32_MAX - 1 && s.fit_objects(static_cast<size_t>(s.nobj) + 1), stop::too_many_objects);
     const int n = ++s.nobj;
     // Far less than a stretch of pages is written between two looks.
     if (s.ahead && n % 64 == 1) pages_ahead(s, n, shadow);

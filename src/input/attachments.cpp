@@ -5,6 +5,7 @@
 #include "input/image_point.h"
 #include "input/store_ops.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/views.h"
 
 namespace qv {
@@ -33,7 +34,7 @@ bool parent_clipped(SceneState& st) {
 void plane(SceneState& st, const float* v) {
     const int n = st.store.nobj;
     float rgb[3];
-    take_colour(st, n, v + 9, "invalid triangle color", rgb);
+    take_colour(st, n, v + 9, stop::triangle_colour, rgb);
     ImagePoint p[3];
     three_points(st, v, p);
     st.mat.lastclip = 0;
@@ -76,7 +77,7 @@ void normals(SceneState& st, const float* v) {
     Store& s = st.store;
     const int n = s.nobj;
     const int parent = parent_of(s, n, Kind::vertex_colours, Kind::vertex_transparency);
-    assert_that(st, s.type[parent] == Kind::triangle, "orphan normals");
+    assert_that(st, s.type[parent] == Kind::triangle, stop::orphan_normals);
 
     const Matrices& m = st.matrices;
     float a[9];
@@ -118,7 +119,7 @@ void normals(SceneState& st, const float* v) {
 
 void vertex_colours(SceneState& st, const float* v) {
     if (parent_clipped(st)) return;
-    for (int k = 0; k < 3; ++k) chkrgb(st, v[3 * k], v[3 * k + 1], v[3 * k + 2], "invalid vertex color");
+    for (int k = 0; k < 3; ++k) chkrgb(st, v[3 * k], v[3 * k + 1], v[3 * k + 2], stop::vertex_colour);
     Store& s = st.store;
     const int n = s.nobj;
     const int parent = parent_of(s, n, Kind::normals, Kind::vertex_transparency);
@@ -128,7 +129,7 @@ void vertex_colours(SceneState& st, const float* v) {
         for (int c = 0; c < 3; ++c) d.rgb()[c] = v[c];
         return;
     }
-    assert_that(st, s.type[parent] == Kind::triangle || s.type[parent] == Kind::cylinder, "orphan vertex colours");
+    assert_that(st, s.type[parent] == Kind::triangle || s.type[parent] == Kind::cylinder, stop::orphan_vertex_colours);
     s.flag[parent] |= VCOLOR;
     const VertexColours d(s.det(n));
     for (int k = 0; k < 3; ++k)
@@ -142,7 +143,7 @@ void vertex_transparency(SceneState& st, const float* v) {
     const int n = s.nobj;
     const int parent = parent_of(s, n, Kind::normals, Kind::vertex_colours);
     const Kind t = s.type[parent];
-    assert_that(st, t == Kind::triangle || t == Kind::cylinder || t == Kind::sphere, "orphan vertex transparency");
+    assert_that(st, t == Kind::triangle || t == Kind::cylinder || t == Kind::sphere, stop::orphan_vertex_transparency);
     st.counters.nvtrans += 1;
     if (!(s.flag[parent] & TRANSP)) st.counters.ntransp += 1;
     s.flag[parent] |= TRANSP | VTRANSP;

@@ -5,6 +5,7 @@
 #include "core/field_reading.h"
 #include "input/handlers.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -21,7 +22,7 @@ void fog(SceneState& st, const char* line, int k) {
                        FreeTarget::r(fc.fogden)};
     free_read_text(v.text, v.len, t, 4);  // a short or faulty line keeps what it set
     for (int c = 0; c < 3; ++c) fc.fogrgb[c] = st.header.bkgnd[c];
-    chkrgb(st, fc.fogrgb[0], fc.fogrgb[1], fc.fogrgb[2], "invalid fog color");
+    chkrgb(st, fc.fogrgb[0], fc.fogrgb[1], fc.fogrgb[2], stop::fog_colour);
     if (fc.fogtype != 1) fc.fogtype = 0;
     if (fc.fogden <= 0) fc.fogden = 0.5f;
 }

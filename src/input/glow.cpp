@@ -5,6 +5,7 @@
 #include "input/image_point.h"
 #include "input/store_ops.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/views.h"
 
 namespace qv {
@@ -15,14 +16,14 @@ void glow(SceneState& st, const float* v) {
     const int n = st.store.nobj;
     Counters& c = st.counters;
     Materials& m = st.mat;
-    assert_that(st, c.nglow < MAXGLOW, "too many glow lights");
+    assert_that(st, c.nglow < MAXGLOW, stop::too_many_glow_lights);
     c.nglow += 1;
     m.glowobj[c.nglow] = n;
     const float strength = v[4];
-    assert_that(st, strength >= 0, "illegal glow value");
-    assert_that(st, strength <= 1, "illegal glow value");
+    assert_that(st, strength >= 0, stop::glow_value);
+    assert_that(st, strength <= 1, stop::glow_value);
     if (strength > m.glowmax) m.glowmax = strength;
-    chkrgb(st, v[7], v[8], v[9], "invalid glow light color");
+    chkrgb(st, v[7], v[8], v[9], stop::glow_colour);
 
     const ImagePoint p = image_point(st, v[0], v[1], v[2], false);
     const Glow d(st.store.det(n));

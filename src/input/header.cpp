@@ -13,6 +13,7 @@
 #include "input/inclusion.h"
 #include "input/scene_input.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -90,7 +91,7 @@ void read_title(SceneState& st, SceneInput& input) {
         int end = 1;
         while (end < 80 && line[end] != '#' && line[end] != '!') ++end;
         std::string shown = trimmed(line + 1, end - 1);
-        assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
+        assert_that(st, in.level < MAXLEVEL, stop::inclusions_too_deep);
         InputFile& nf = in.files[in.level + 1];
         if (!nf.open_path(name)) {
             fixed_line(st.err, " >> Cannot open or read file " + shown);
@@ -151,7 +152,7 @@ void derive_raster(SceneState& st) {
     r.outwid = o.outwid;
     r.outhgt = o.outhgt;
     if (o.schemeopt >= 0) r.scheme = o.schemeopt;
-    assert_that(st, r.scheme >= 0 && r.scheme <= 4, "bad scheme");
+    assert_that(st, r.scheme >= 0 && r.scheme <= 4, stop::unknown_scheme);
     bool size_given = o.schemeopt == -4;
     switch (r.scheme) {
         case 0:
@@ -167,8 +168,8 @@ void derive_raster(SceneState& st) {
             }
             r.nox = r.npx / 2;
             r.noy = r.npy / 2;
-            assert_that(st, r.nox * 2 == r.npx, "scheme 2 requires NPX even");
-            assert_that(st, r.noy * 2 == r.npy, "scheme 2 requires NPY even");
+            assert_that(st, r.nox * 2 == r.npx, stop::scheme2_odd_npx);
+            assert_that(st, r.noy * 2 == r.npy, stop::scheme2_odd_npy);
             break;
         default:
             if (r.scheme == 3 && !size_given) {
@@ -251,11 +252,11 @@ void read_tiles(SceneState& st, InputStack& in) {
         int32_t a = 0, b = 0;
         FreeTarget t[2] = {FreeTarget::i(a), FreeTarget::i(b)};
         ReadResult res = free_read(in.top(), t, 2);
-        assert_that(st, res.ok(), ">>> This doesnt look like a Quorvane input file! <<<");
+        assert_that(st, res.ok(), stop::not_a_scene);
         if (r.ntx <= 0) r.ntx = a;
         if (r.nty <= 0) r.nty = b;
-        assert_that(st, r.ntx > 0, "ntx.le.0");
-        assert_that(st, r.nty > 0, "nty.le.0");
+        assert_that(st, r.ntx > 0, stop::no_tiles_across);
+        assert_that(st, r.nty > 0, stop::no_tiles_down);
     }
     {
         int32_t a = 0, b = 0;
@@ -263,8 +264,8 @@ void read_tiles(SceneState& st, InputStack& in) {
         header_read(st, in, t, 2, "scene header (npx npy)");
         if (r.npx <= 0) r.npx = a;
         if (r.npy <= 0) r.npy = b;
-        assert_that(st, r.npx > 0, "npx.le.0");
-        assert_that(st, r.npy > 0, "npy.le.0");
+        assert_that(st, r.npx > 0, stop::no_pixels_across);
+        assert_that(st, r.npy > 0, stop::no_pixels_down);
         r.edgetol = 0.35f * static_cast<float>(std::max(r.npx, r.npy));
     }
 }
@@ -275,17 +276,17 @@ void size_grid(SceneState& st) {
     const size_t tiles = static_cast<size_t>(r.ntx) * static_cast<size_t>(r.nty);
     const bool fits = tiles < (size_t{1} << 31) && st.lists.kount.fit(tiles) && st.lists.ktrans.fit(tiles) &&
                       st.bins.kstart.fit(tiles) && st.bins.kstop.fit(tiles);
-    assert_that(st, fits, "too many tiles");
+    assert_that(st, fits, stop::tile_grid_too_large);
     st.lists.ncol = r.ntx;
 }
 
 // The limits of the raster, the output size and the two size lines.
 void report_raster(SceneState& st) {
     Raster& r = st.raster;
-    assert_that(st, r.ntx <= max_tiles(r.nox), "ntx>maxntx");
-    assert_that(st, r.nty <= max_tiles(r.noy), "nty>maxnty");
-    assert_that(st, r.npx <= MAXNPX, "npx>maxnpx");
-    assert_that(st, r.npy <= MAXNPY, "npy>maxnpy");
+    assert_that(st, r.ntx <= max_tiles(r.nox), stop::too_many_tiles_across);
+    assert_that(st, r.nty <= max_tiles(r.noy), stop::too_many_tiles_down);
+    assert_that(st, r.npx <= MAXNPX, stop::tile_too_wide);
+    assert_that(st, r.npy <= MAXNPY, stop::tile_too_tall);
     size_grid(st);
     r.nx = r.nox * r.ntx;
     r.ny = r.noy * r.nty;
@@ -320,12 +321,12 @@ void read_background(SceneState& st, InputStack& in) {
     SceneHeader& sc = st.header;
     read_reals(st, in, sc.bkgnd, 3, "scene header (bkgnd)");
     if (st.verbose()) FreeLine(st.err).text("bkgnd=").real(sc.bkgnd[0]).real(sc.bkgnd[1]).real(sc.bkgnd[2]);
-    assert_that(st, sc.bkgnd[0] >= 0, "bkgnd(1) < 0");
-    assert_that(st, sc.bkgnd[1] >= 0, "bkgnd(2) < 0");
-    assert_that(st, sc.bkgnd[2] >= 0, "bkgnd(3) < 0");
-    assert_that(st, sc.bkgnd[0] <= 1, "bkgnd(1) > 1");
-    assert_that(st, sc.bkgnd[1] <= 1, "bkgnd(2) > 1");
-    assert_that(st, sc.bkgnd[2] <= 1, "bkgnd(3) > 1");
+    assert_that(st, sc.bkgnd[0] >= 0, stop::background_red_below_0);
+    assert_that(st, sc.bkgnd[1] >= 0, stop::background_green_below_0);
+    assert_that(st, sc.bkgnd[2] >= 0, stop::background_blue_below_0);
+    assert_that(st, sc.bkgnd[0] <= 1, stop::background_red_above_1);
+    assert_that(st, sc.bkgnd[1] <= 1, stop::background_green_above_1);
+    assert_that(st, sc.bkgnd[2] <= 1, stop::background_blue_above_1);
 }
 
 // Shadows, highlight power and the shares of straight-on, ambient and
@@ -340,20 +341,20 @@ void read_lighting(SceneState& st, InputStack& in) {
 
     float ph = read_real(st, in, "scene header (iphong)");
     sc.iphong = std::fabs(ph) < 2.0e9f ? static_cast<int>(ph) : (ph < 0 ? INT32_MIN : INT32_MAX);
-    assert_that(st, sc.iphong >= 0, "iphong < 0");
+    assert_that(st, sc.iphong >= 0, stop::phong_power_negative);
     sc.phongcut = sc.iphong == 0 ? 0.0f
                                  : static_cast<float>(std::pow(static_cast<double>(0.1f), 9.0 / sc.iphong));
 
     sc.strait = read_real(st, in, "scene header (strait)");
-    assert_that(st, sc.strait >= 0, "strait < 0");
-    assert_that(st, sc.strait <= 1, "strait > 1");
+    assert_that(st, sc.strait >= 0, stop::straight_light_below_0);
+    assert_that(st, sc.strait <= 1, stop::straight_light_above_1);
     sc.srcshare = 1 - sc.strait;
     sc.ambien = read_real(st, in, "scene header (ambien)");
-    assert_that(st, sc.ambien >= 0, "ambien < 0");
-    assert_that(st, sc.ambien <= 1, "ambien > 1");
+    assert_that(st, sc.ambien >= 0, stop::ambient_below_0);
+    assert_that(st, sc.ambien <= 1, stop::ambient_above_1);
     sc.speclr = read_real(st, in, "scene header (speclr)");
-    assert_that(st, sc.speclr >= 0, "speclr < 0");
-    assert_that(st, sc.speclr <= 1, "speclr > 1");
+    assert_that(st, sc.speclr >= 0, stop::specular_below_0);
+    assert_that(st, sc.speclr <= 1, stop::specular_above_1);
     if (st.verbose())
         FreeLine(st.err)
             .text("iphong=")
@@ -364,7 +365,7 @@ void read_lighting(SceneState& st, InputStack& in) {
             .real(sc.ambien)
             .text("   speclr=")
             .real(sc.speclr);
-    assert_that(st, sc.ambien + sc.speclr <= 1, "ambien+speclr > 1");
+    assert_that(st, sc.ambien + sc.speclr <= 1, stop::ambient_and_specular_above_1);
     sc.diffuse = 1 - (sc.ambien + sc.speclr);
 }
 
@@ -373,7 +374,7 @@ void read_eye_and_source(SceneState& st, InputStack& in) {
     SceneHeader& sc = st.header;
     Matrices& m = st.matrices;
     m.eyepos = read_real(st, in, "scene header (eyepos)");
-    assert_that(st, m.eyepos >= 0, "eyepos.lt.0");
+    assert_that(st, m.eyepos >= 0, stop::eye_distance_negative);
 
     float src[3];
     read_reals(st, in, src, 3, "scene header (source)");
@@ -381,7 +382,7 @@ void read_eye_and_source(SceneState& st, InputStack& in) {
     if (len == 0 || std::isinf(len)) {
         // Squares out of single-precision range: measure the scaled vector.
         float big = std::max({std::fabs(src[0]), std::fabs(src[1]), std::fabs(src[2])});
-        assert_that(st, big > 0, "light source direction has zero length");
+        assert_that(st, big > 0, stop::light_direction_zero);
         for (float& c : src) c /= big;
         len = std::sqrt(src[0] * src[0] + src[1] * src[1] + src[2] * src[2]);
     }
@@ -424,7 +425,7 @@ void read_view_matrix(SceneState& st, InputStack& in) {
 void read_formats(SceneState& st, InputStack& in) {
     SceneHeader& sc = st.header;
     sc.inmode = read_int(st, in, "scene header (inmode)");
-    assert_that(st, sc.inmode > 0, "bad inmode");
+    assert_that(st, sc.inmode > 0, stop::unknown_input_mode);
     for (FormatEntry& e : sc.fmt) {
         std::memset(e.text, ' ', 80);
         e.freefmt = false;

@@ -15,6 +15,7 @@
 #include "input/image_point.h"
 #include "input/scene_input.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -125,7 +126,7 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
         check_scene_file(st, input, packed.st_dev, packed.st_ino);
     else
         check_scene_file(st, input, slot);
-    assert_that(st, in.level < MAXLEVEL, "Too many levels of indirection");
+    assert_that(st, in.level < MAXLEVEL, stop::inclusions_too_deep);
     ++in.level;
 }
 

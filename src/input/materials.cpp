@@ -8,6 +8,7 @@
 #include "input/handlers.h"
 #include "input/store_ops.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/views.h"
 
 namespace qv {
@@ -98,13 +99,13 @@ bool material(SceneState& st, const float* v, InputFile& f) {
     m.matcut = 0;
     d.phong() = v[0] < 0 ? static_cast<float>(sc.iphong) : v[0];
     d.specular() = (v[1] < 0 || v[1] > 1) ? sc.speclr : v[1];
-    assert_that(st, v[2] <= 1, "red > 1 in material");
-    assert_that(st, v[3] <= 1, "grn > 1 in material");
-    assert_that(st, v[4] <= 1, "blu > 1 in material");
+    assert_that(st, v[2] <= 1, stop::material_red_above_1);
+    assert_that(st, v[3] <= 1, stop::material_green_above_1);
+    assert_that(st, v[4] <= 1, stop::material_blue_above_1);
     for (int c = 0; c < 3; ++c) d.specular_rgb()[c] = v[2 + c];
     m.matclar = v[5];
-    assert_that(st, m.matclar >= 0, "clarity < 0 in material");
-    assert_that(st, m.matclar <= 1, "clarity > 1 in material");
+    assert_that(st, m.matclar >= 0, stop::clarity_below_0);
+    assert_that(st, m.matclar <= 1, stop::clarity_above_1);
     d.clarity() = m.matclar;
     m.matopt = v[6];
     d.option() = v[6];
@@ -122,7 +123,7 @@ bool material(SceneState& st, const float* v, InputFile& f) {
 
     commit(st, Kind::material);
     m.matopen = 1;
-    assert_that(st, st.mat.matobj.fit(static_cast<size_t>(st.counters.nmat) + 2), "too many materials");
+    assert_that(st, st.mat.matobj.fit(static_cast<size_t>(st.counters.nmat) + 2), stop::too_many_materials);
     st.counters.nmat += 1;
     m.matobj[st.counters.nmat] = n;
     return true;

@@ -15,6 +15,7 @@
 #include "input/scene_input.h"
 #include "input/store_ops.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -167,8 +168,8 @@ Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code
     const Kind k = static_cast<Kind>(code);
     kind = k;
     switch (k) {
-        case Kind::pearl: assert_that(st, false, "sorry, no pearls yet"); break;
-        case Kind::refused12: assert_that(st, false, "crash 50"); break;
+        case Kind::pearl: assert_that(st, false, stop::pearl_record); break;
+        case Kind::refused12: assert_that(st, false, stop::refused_record); break;
         case Kind::end_material: end_of_block(st); return Line::done;
         case Kind::isolation1: st.limits.isolation = 1; return Line::done;
         case Kind::isolation2: st.limits.isolation = 2; return Line::done;

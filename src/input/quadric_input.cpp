@@ -8,6 +8,7 @@
 #include "input/image_point.h"
 #include "input/store_ops.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/tile_counts.h"
 #include "scene/views.h"
 
@@ -65,14 +66,14 @@ bool qinp(SceneState& st, int n, const QuadricRecord& q) {
     SceneLimits& nc = st.limits;
     const Matrices& m = st.matrices;
     float x = q.x, y = q.y, z = q.z;
-    assert_that(st, q.r >= 0, "limiting radius < 0 in quadric");
+    assert_that(st, q.r >= 0, stop::quadric_radius_negative);
     if (q.r > 0) widen_bounds(nc, x, y, z);
-    assert_that(st, q.rgb[0] >= 0, "red < 0 in quadric");
-    assert_that(st, q.rgb[0] <= 1, "red > 1 in quadric");
-    assert_that(st, q.rgb[1] >= 0, "grn < 0 in quadric");
-    assert_that(st, q.rgb[1] <= 1, "grn > 1 in quadric");
-    assert_that(st, q.rgb[2] >= 0, "blu < 0 in quadric");
-    assert_that(st, q.rgb[2] <= 1, "blu > 1 in quadric");
+    assert_that(st, q.rgb[0] >= 0, stop::quadric_red_below_0);
+    assert_that(st, q.rgb[0] <= 1, stop::quadric_red_above_1);
+    assert_that(st, q.rgb[1] >= 0, stop::quadric_green_below_0);
+    assert_that(st, q.rgb[1] <= 1, stop::quadric_green_above_1);
+    assert_that(st, q.rgb[2] >= 0, stop::quadric_blue_below_0);
+    assert_that(st, q.rgb[2] <= 1, stop::quadric_blue_above_1);
 
     // The coefficients stay in unscaled view units.
     transf(m, st.err, x, y, z);

@@ -9,6 +9,7 @@
 #include "input/image_point.h"
 #include "input/store_ops.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/tile_counts.h"
 #include "scene/views.h"
 
@@ -84,7 +85,7 @@ void count_solid(SceneState& st, Kind k, int n) {
 void triangle(SceneState& st, const float* v, const Worked& worked) {
     const int n = st.store.nobj;
     float rgb[3];
-    take_colour(st, n, v + 9, "invalid triangle color", rgb);
+    take_colour(st, n, v + 9, stop::triangle_colour, rgb);
     ImagePoint p[3];
     for (int k = 0; k < 3; ++k) p[k] = image_point_at(st, v, 3 * k, worked);
 
@@ -121,7 +122,7 @@ void sphere(SceneState& st, const float* v, const Worked& worked) {
     for (bool copy = false;; copy = true) {
         const int n = st.store.nobj;
         float rgb[3];
-        take_colour(st, n, v + 4, "invalid sphere color", rgb);
+        take_colour(st, n, v + 4, stop::sphere_colour, rgb);
         const ImagePoint p = image_point_at(st, v, 0, worked);
         const float R = image_radius(st, v[3], p.p);
         if (p.Z > st.limits.frontclip || p.Z < st.limits.backclip) {
@@ -156,7 +157,7 @@ void cylinder(SceneState& st, const float* v, bool flatend, const Worked& worked
     int n = st.store.nobj;
     if (flatend) st.store.flag[n] |= FLATEND;
     for (bool copy = false;; copy = true) {
-        chkrgb(st, v[8], v[9], v[10], "invalid cylinder color");
+        chkrgb(st, v[8], v[9], v[10], stop::cylinder_colour);
         if (!flatend && v[0] == v[4] && v[1] == v[5] && v[2] == v[6]) {
             // No length: a sphere at end 1 with the first radius.
             st.store.type[n] = Kind::sphere;

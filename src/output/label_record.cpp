@@ -10,6 +10,7 @@
 #include "output/labels.h"
 #include "output/ps_line.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -99,7 +100,7 @@ void write_label(SceneState& st, LabelWriter& lw, InputFile& f, bool use_materia
     // A position that is no number cannot be placed on the page.
     if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) return;
 
-    for (float c : colour) assert_that(st, c >= 0 && c <= 1, "invalid label color");
+    for (float c : colour) assert_that(st, c >= 0 && c <= 1, stop::label_colour);
     PsLine line;
     for (float c : colour) line.add(ps_field(std::sqrt(c), 6, 3));
     line.add(" setrgbcolor");

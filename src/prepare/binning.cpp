@@ -12,6 +12,7 @@
 #include "core/worker_pool.h"
 #include "prepare/list_layout.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/tile_counts.h"
 
 namespace qv {
@@ -43,14 +44,14 @@ void tile_binning(SceneState& st) {
     // with a key has a tile rule, so a kind without one stops the run here
     // as "crash 60".
     assert_that(st, b.ztemp.fit(static_cast<size_t>(nobj) + 1) && b.zindex.fit(static_cast<size_t>(nobj) + 1),
-                "too many objects");
+                stop::too_many_objects);
     SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
     span_table(span, nobj);
     const int threads = st.threads.helpers;
     const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
         const int k = s.list[i];
-        if (k < 0) return "k<0";
-        if (k > s.ndet) return "k>=ndet";
+        if (k < 0) return stop::tile_lists.entries_low;
+        if (k > s.ndet) return stop::tile_lists.entries_high;
         const Kind t = s.type[i];
         TileRange tr{0, -1, 0, -1};
         if (is_solid(t)) {
@@ -64,16 +65,15 @@ void tile_binning(SceneState& st) {
         } else if (is_attachment(t)) {
             b.ztemp[i] = farkey;
         } else {
-            return "crash 60";
+            return stop::kind_without_tile_rule;
         }
         span[static_cast<size_t>(i)] = to_span(tr);
         return nullptr;
     });
     if (first.msg) assert_that(st, false, first.msg);
 
-    const ListGrid grid{r.ntx, r.nty, st.lists.kount, b.kstart, b.kstop, b.kshort, s.list, s.ndet,
-                        "knttot=", " MAXSHR=", "short list overflow", "k.ne.knttot", "ind<1", "ind>n", "k<0",
-                        "k>=ndet", "k2-k1.ne.kount(i,j)-1", "kstart(i,j)", "kstop(i,j)"};
+    const ListGrid grid{r.ntx,  r.nty,  st.lists.kount, b.kstart,  b.kstop,
+                        b.kshort, s.list, s.ndet,         "knttot=", " MAXSHR=", stop::tile_lists};
     if (!fill_follows_sort(nobj, threads)) {
         sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads);
         b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.data());

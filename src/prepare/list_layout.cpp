@@ -66,7 +66,7 @@ int64_t lay_out(Sink& err, bool verbose, const ListGrid& g) {
     const bool fits = total < INT32_MAX && g.list.fit(static_cast<size_t>(total) + 1);
     if (verbose)
         FreeLine(err).text(g.total_name).integer(total).text(g.capacity_name).integer(static_cast<long>(g.list.size()) - 1);
-    assert_that(err, fits, g.overflow);
+    assert_that(err, fits, g.msg.overflow);
     int64_t k = 0;
     for (int j = 1; j <= g.nrow; ++j)
         for (int i = 1; i <= g.ncol; ++i) {
@@ -75,16 +75,16 @@ int64_t lay_out(Sink& err, bool verbose, const ListGrid& g) {
             g.stop[q] = static_cast<int32_t>(k);
             k += g.count[q];
         }
-    assert_that(err, k == total, g.sum_check);
+    assert_that(err, k == total, g.msg.total);
     return total;
 }
 
 // The check of the object the fill takes in place m; null when it passes.
 const char* order_fault(const ListGrid& g, int nobj, int ind) {
-    if (ind < 1) return g.index_low;
-    if (ind > nobj) return g.index_high;
+    if (ind < 1) return g.msg.object_low;
+    if (ind > nobj) return g.msg.object_high;
     const int kd = g.offset[static_cast<size_t>(ind)];
-    return kd < 0 ? g.offset_low : kd > g.used ? g.offset_high : nullptr;
+    return kd < 0 ? g.msg.entries_low : kd > g.used ? g.msg.entries_high : nullptr;
 }
 
 // Object ind into the lists of its tiles in rows r0..r1; false, with
@@ -105,9 +105,9 @@ void check_lists(Sink& err, const ListGrid& g, int64_t total) {
     for (int j = 1; j <= g.nrow; ++j)
         for (int i = 1; i <= g.ncol; ++i) {
             const size_t q = tile_at(g, i, j);
-            assert_that(err, g.stop[q] - g.start[q] == g.count[q] - 1, g.count_check);
-            assert_that(err, g.start[q] > 0 && g.start[q] <= total + 1, g.start_check);
-            assert_that(err, g.stop[q] >= 0 && g.stop[q] <= total, g.stop_check);
+            assert_that(err, g.stop[q] - g.start[q] == g.count[q] - 1, g.msg.count);
+            assert_that(err, g.start[q] > 0 && g.start[q] <= total + 1, g.msg.start);
+            assert_that(err, g.stop[q] >= 0 && g.stop[q] <= total, g.msg.stop);
         }
 }
 
@@ -149,7 +149,7 @@ void fill_in_bands(Sink& err, int threads, const ListGrid& g, int nobj, const in
             const TileSpan tr = order[static_cast<size_t>(m)];
             if (tr.ilo == 0 || tr.jhi < r0 || tr.jlo > r1) continue;
             if (!enter(g, tr, r0, r1, zindex[nobj - m + 1]))
-                return overflows[static_cast<size_t>(part)].note(m, g.count_check);
+                return overflows[static_cast<size_t>(part)].note(m, g.msg.count);
         }
     });
     for (const FirstFault& f : overflows) first.take(f);
@@ -166,7 +166,7 @@ bool fill_following(Sink& err, const ListGrid& g, int nobj, const int32_t* zinde
         const int32_t ind = zindex[nobj - m + 1];
         if (const char* bad = order_fault(g, nobj, ind)) assert_that(err, false, bad);
         const TileSpan tr = span[static_cast<size_t>(ind)];
-        if (tr.ilo != 0 && !enter(g, tr, 1, g.nrow, ind)) assert_that(err, false, g.count_check);
+        if (tr.ilo != 0 && !enter(g, tr, 1, g.nrow, ind)) assert_that(err, false, g.msg.count);
     }
     return true;
 }

@@ -11,6 +11,7 @@
 
 #include "core/growable.h"
 #include "prepare/binning.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -26,10 +27,9 @@ struct ListGrid {
     Grow<int32_t>& list;           // the lists, 1-based positions; grown to fit
     const Grow<int32_t>& offset;   // the objects' first entries in the view the keys came from
     int used;                      // entries in use in that view
-    // Verbose line and messages of the pass.
-    const char *total_name, *capacity_name, *overflow;
-    const char *sum_check, *index_low, *index_high, *offset_low, *offset_high;
-    const char *count_check, *start_check, *stop_check;
+    const char* total_name;        // the verbose line's words before the total
+    const char* capacity_name;     // and before the capacity
+    const stop::ListMessages& msg;  // the pass's fatal checks
 };
 
 // The order of increasing key (order_by_key) into index[1..nobj], and

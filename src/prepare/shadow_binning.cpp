@@ -15,6 +15,7 @@
 #include "prepare/binning.h"
 #include "prepare/list_layout.h"
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 #include "scene/tile_counts.h"
 
 namespace qv {
@@ -101,9 +102,10 @@ void shadow_keys(SceneState& st, SpanTable& span) {
     span_table(span, nobj);
     const FirstFault first = over_objects(st.threads.helpers, nobj, [&](int i) -> const char* {
         const int k = s.mist[i];
-        if (k < 0) return "k.lt.0";
-        if (k > s.mdet) return "k.ge.mdet";
-        return shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]) ? nullptr : "crash 160";
+        if (k < 0) return stop::shadow_lists.entries_low;
+        if (k > s.mdet) return stop::shadow_lists.entries_high;
+        const bool keyed = shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]);
+        return keyed ? nullptr : stop::kind_without_shadow_key;
     });
     if (first.msg) assert_that(st, false, first.msg);
 }
@@ -192,10 +194,8 @@ namespace {
 
 ListGrid shadow_grid(SceneState& st) {
     Binning& b = st.bins;
-    return ListGrid{st.lists.sgrid.ncol, st.lists.sgrid.nrow, st.lists.mount, b.mstart, b.mstop, b.mshort,
-                    st.store.mist, st.store.mdet, "mnttot=",  " MAXSSL=", "shadow short list overflow",
-                    "k.ne.mnttot", "ind.lt.1", "ind.gt.n",    "k.lt.0", "k.ge.mdet", "k2-k1.ne.mount(i,j)-1",
-                    "mstart(i,j)", "mstop(i,j)"};
+    return ListGrid{st.lists.sgrid.ncol, st.lists.sgrid.nrow, st.lists.mount, b.mstart,  b.mstop,
+                    b.mshort, st.store.mist, st.store.mdet, "mnttot=", " MAXSSL=", stop::shadow_lists};
 }
 
 void add_counts(SceneState& st, const ShadowOrder& o) {

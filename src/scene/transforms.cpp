@@ -6,6 +6,7 @@
 #include <string>
 
 #include "scene/scene_state.h"
+#include "scene/stop_messages.h"
 
 namespace qv {
 
@@ -24,7 +25,7 @@ bool transf_to(const Matrices& m, float& x, float& y, float& z) {
 }
 
 void transf(const Matrices& m, Sink& err, float& x, float& y, float& z) {
-    assert_that(err, transf_to(m, x, y, z), "infinite vector");
+    assert_that(err, transf_to(m, x, y, z), stop::point_at_infinity);
 }
 
 float persp(const Matrices& m, float z) {
@@ -76,7 +77,7 @@ namespace {
 
 float inverse(Sink& err, Mat4& r, const Mat4& p) {
     float det = 0;
-    assert_that(err, tinv4(r, p, det), "Singular matrix");
+    assert_that(err, tinv4(r, p, det), stop::singular_matrix);
     return det;
 }
 
