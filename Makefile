@@ -16,13 +16,13 @@ setup:
 	@scripts/setup.sh
 
 build: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON -DQV_BENCH=ON >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=ON -DQV_BENCH=ON -DQV_PYTHON=ON >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS)
 
 # The program alone: neither GoogleTest nor Ghostscript is needed.
 demo:
 	@scripts/setup.sh program
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=OFF >/dev/null
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_BENCH=OFF -DQV_PYTHON=OFF >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target qvdraw
 	$(BUILD)/qvdraw < examples/demo.qvn > demo.jpg
 	@echo "wrote demo.jpg"
@@ -43,7 +43,7 @@ test-tsan: setup
 # A build of its own without the tests, so that installing needs neither
 # GoogleTest nor a build of the tests and benchmarks.
 install:
-	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF >/dev/null
+	@cmake -S . -B $(INSTALL_BUILD) -DCMAKE_BUILD_TYPE=Release -DQV_TESTS=OFF -DQV_PYTHON=OFF >/dev/null
 	@cmake --build $(INSTALL_BUILD) -j $(JOBS) --target qvdraw qvdraw_shared qvdraw_static
 	DESTDIR="$(DESTDIR)" cmake --install $(INSTALL_BUILD) --prefix "$(PREFIX)"
 

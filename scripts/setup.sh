@@ -5,7 +5,10 @@
 # program needs; without a word, for the tests too.
 set -euo pipefail
 pkgs=(g++ make cmake pkg-config libjpeg-dev libpng-dev gzip)
-[ "${1:-all}" = program ] || pkgs+=(libgtest-dev ghostscript parallel)
+# The tests also build the Python module (pybind11, NumPy) and run pytest,
+# and install it with pip into a virtual environment.
+[ "${1:-all}" = program ] || pkgs+=(libgtest-dev ghostscript parallel python3-dev pybind11-dev python3-pybind11
+                                   python3-numpy python3-pytest python3-setuptools python3-venv)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
