@@ -10,8 +10,10 @@
 
 namespace qv {
 
-int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, float xp, float yp, float& z,
-         float r, float& ax, float& ay, float& az) {
+std::optional<CylinderHit> cyl1(int flag, Vec3 end1, Vec3 end2, float r, float xp, float yp) {
+    const float x1 = end1.x, y1 = end1.y, z1 = end1.z;
+    const float x2 = end2.x, y2 = end2.y, z2 = end2.z;
+    float z, ax, ay, az;
     const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
     const float L2 = dx * dx + dy * dy + dz * dz;
     const float R2 = r * r;
@@ -28,7 +30,7 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
         const float cr = dy * px - py * dx;
         const float gamma = cr * cr + (px * px + py * py) * (dz * dz) - R2 * L2;
         const float disc = beta * beta - 4 * gamma * alpha;
-        if (disc < 0) return 0;
+        if (disc < 0) return std::nullopt;
         float q = std::sqrt(disc);
         if (far) q = -q;
         const float w = (q - beta) / (2 * alpha);
@@ -44,7 +46,7 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
             ax = x1 + s * dx;
             ay = y1 + s * dy;
             az = z1 + s * dz;
-            return 1;
+            return CylinderHit{z, {ax, ay, az}};
         }
     }
     // Beyond the wall: the end cap at the nearer end of the axis position.
@@ -61,16 +63,16 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
     }
     const float p2 = px * px + py * py;
     if (!(flag & FLATEND)) {
-        if (p2 > R2) return 0;
+        if (p2 > R2) return std::nullopt;
         // Not below 0 where px^2 + py^2 rounded onto R^2 from above.
         const float h = std::sqrt(std::max(R2 - px * px - py * py, 0.0f));
         z = far ? az - h : az + h;
-        return 1;
+        return CylinderHit{z, {ax, ay, az}};
     }
-    if (dz == 0) return 0;  // the disc is seen edge-on
+    if (dz == 0) return std::nullopt;  // the disc is seen edge-on
     z = (dz * az - px * dx - py * dy) / dz;
     const float ez = z - az;
-    if (p2 + ez * ez >= R2) return 0;
+    if (p2 + ez * ez >= R2) return std::nullopt;
     // Move the reference so that the normal is along the axis.
     if (s >= 1) {
         ax = xp - dx;
@@ -81,7 +83,7 @@ int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, f
         ay = yp + dy;
         az = z + dz;
     }
-    return 1;
+    return CylinderHit{z, {ax, ay, az}};
 }
 
 Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
@@ -98,27 +100,29 @@ Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, fl
         d2 = c * c / (ex * ex + ey * ey);
     }
     if (r * r < d2) return Probe::skip;
-    float z, ax, ay, az;
-    if (!cyl1(flag, x1, y1, z1, x2, y2, z2, xp, yp, z, r, ax, ay, az)) return Probe::skip;
-    if (zbest >= z) return Probe::skip;
+    std::optional<CylinderHit> c = cyl1(flag, {x1, y1, z1}, {x2, y2, z2}, r, xp, yp);
+    if (!c) return Probe::skip;
+    if (zbest >= c->z) return Probe::skip;
     if (flag & MATCLIP) {
-        const ClipSlab c = clip_slab(st, flag);
-        if (z > c.zf) {
+        const ClipSlab slab = clip_slab(st, flag);
+        if (c->z > slab.zf) {
             // Clipped in front: the far side shows through the cut.
-            if (!cyl1(flag | TRANSP | INSIDE, x1, y1, z1, x2, y2, z2, xp, yp, z, r, ax, ay, az)) return Probe::skip;
-            if (z <= zbest) return Probe::skip;
-            if (z > c.zf) return Probe::skip;
+            c = cyl1(flag | TRANSP | INSIDE, {x1, y1, z1}, {x2, y2, z2}, r, xp, yp);
+            if (!c) return Probe::skip;
+            if (c->z <= zbest) return Probe::skip;
+            if (c->z > slab.zf) return Probe::skip;
         }
-        if (z < c.zb) return Probe::skip;
+        if (c->z < slab.zb) return Probe::skip;
     }
+    const float z = c->z;
     h.z = z;
-    h.norm[0] = xp - ax;
-    h.norm[1] = yp - ay;
-    h.norm[2] = z - az;
+    h.norm[0] = xp - c->a.x;
+    h.norm[1] = yp - c->a.y;
+    h.norm[2] = z - c->a.z;
     if (flag & (VCOLOR | VTRANSP)) {
         const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
         const float L2 = dx * dx + dy * dy + dz * dz;
-        const float qx = ax - x1, qy = ay - y1, qz = az - z1;
+        const float qx = c->a.x - x1, qy = c->a.y - y1, qz = c->a.z - z1;
         h.w.a = L2 > 0 ? std::sqrt((qx * qx + qy * qy + qz * qz) / L2) : 0.0f;
     }
     return Probe::hit;

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cmath>
+#include <optional>
 
+#include "core/vec3.h"
 #include "draw/draw_context.h"
 
 namespace qv {
@@ -55,11 +57,16 @@ bool inside_triangle(const float* v, float xp, float yp);
 bool qtest(float scale, const float centre[3], const float coef[10], float x, float y, float& z, float normal[3],
            bool nonorm, bool back);
 
-// Cylinder from (x1, y1, z1) to (x2, y2, z2) of radius r at the pixel
-// (xp, yp): 1 on a hit with the visible depth z and a point a such that the
-// normal is (xp - ax, yp - ay, z - az); 0 on a miss.  The far side is taken
-// when flag has both TRANSP and INSIDE; flat ends with FLATEND.
-int cyl1(int flag, float x1, float y1, float z1, float x2, float y2, float z2, float xp, float yp, float& z,
-         float r, float& ax, float& ay, float& az);
+// Where the viewing line meets a cylinder: the visible depth z, and a
+// point a such that the normal there is (xp - a.x, yp - a.y, z - a.z).
+struct CylinderHit {
+    float z;
+    Vec3 a;
+};
+
+// The cylinder from end1 to end2 of radius r at the pixel (xp, yp); nothing
+// on a miss.  The far side is taken when flag has both TRANSP and INSIDE;
+// flat ends with FLATEND.
+std::optional<CylinderHit> cyl1(int flag, Vec3 end1, Vec3 end2, float r, float xp, float yp);
 
 }  // namespace qv

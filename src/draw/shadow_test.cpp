@@ -61,9 +61,9 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
             const float *p = d.end1(), *e = d.end2(), r = d.r1();
             if (std::max(p[2] + r, e[2] + r) < ztop) return Cast::stop;
             if (!(r > 0)) return Cast::skip;
-            float ax, ay, az;
-            if (!cyl1(flag, p[0], p[1], p[2], e[0], e[1], e[2], X, Y, zs, r, ax, ay, az))
-                return Cast::skip;
+            const std::optional<CylinderHit> c = cyl1(flag, to_vec3(p), to_vec3(e), r, X, Y);
+            if (!c) return Cast::skip;
+            zs = c->z;
             return zs <= ztop ? Cast::skip : Cast::accept;
         }
         case Kind::quadric: {

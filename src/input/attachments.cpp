@@ -40,7 +40,8 @@ void plane(SceneState& st, const float* v) {
     st.mat.lastclip = 0;
 
     const Plane d(st.store.det(n));
-    planer(p[0].X, p[0].Y, p[0].Z, p[1].X, p[1].Y, p[1].Z, p[2].X, p[2].Y, p[2].Z, d.kx(), d.ky(), d.k0(), d.area2());
+    const PlaneFit f = planer({p[0].X, p[0].Y, p[0].Z}, {p[1].X, p[1].Y, p[1].Z}, {p[2].X, p[2].Y, p[2].Z});
+    put_plane(d.kx(), d.ky(), d.k0(), d.area2(), f);
     st.counters.nplane += 1;
     for (int c = 0; c < 3; ++c) d.rgb()[c] = rgb[c];
     commit(st, Kind::plane);

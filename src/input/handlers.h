@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/input_file.h"
+#include "core/vec3.h"
 
 namespace qv {
 
@@ -47,8 +48,12 @@ void chkrgb(SceneState& st, float r, float g, float b, const char* msg);
 
 // The plane z = kx*x + ky*y + k0 through three points, and twice the
 // signed area of their projection (kx = ky = k0 = 0 when that is 0).
-void planer(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3, float& kx,
-            float& ky, float& k0, float& area2);
+struct PlaneFit {
+    float kx, ky, k0, area2;
+};
+PlaneFit planer(Vec3 p1, Vec3 p2, Vec3 p3);
+// A plane fit into the four entries that hold it.
+void put_plane(float& kx, float& ky, float& k0, float& area2, const PlaneFit& f);
 
 // A value truncated toward zero to a whole number that fits a 32-bit
 // integer (NaN gives 0), so that no later integer conversion overflows.

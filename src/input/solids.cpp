@@ -30,24 +30,30 @@ void chkrgb(SceneState& st, float r, float g, float b, const char* msg) {
     assert_that(st, r >= 0 && g >= 0 && b >= 0 && r <= 1 && g <= 1 && b <= 1, msg);
 }
 
-void planer(float x1, float y1, float z1, float x2, float y2, float z2, float x3, float y3, float z3, float& kx,
-            float& ky, float& k0, float& area2) {
-    area2 = x1 * (y2 - y3) - y1 * (x2 - x3) + x2 * y3 - x3 * y2;
-    if (area2 == 0) {
-        kx = ky = k0 = 0;
-        return;
-    }
-    kx = (z1 * (y2 - y3) - y1 * (z2 - z3) + z2 * y3 - y2 * z3) / area2;
-    ky = (x1 * (z2 - z3) - z1 * (x2 - x3) + x2 * z3 - z2 * x3) / area2;
-    k0 = (z1 * (x2 * y3 - y2 * x3) + x1 * (y2 * z3 - z2 * y3) - y1 * (x2 * z3 - z2 * x3)) / area2;
+PlaneFit planer(Vec3 p1, Vec3 p2, Vec3 p3) {
+    const float x1 = p1.x, y1 = p1.y, z1 = p1.z;
+    const float x2 = p2.x, y2 = p2.y, z2 = p2.z;
+    const float x3 = p3.x, y3 = p3.y, z3 = p3.z;
+    const float area2 = x1 * (y2 - y3) - y1 * (x2 - x3) + x2 * y3 - x3 * y2;
+    if (area2 == 0) return PlaneFit{0, 0, 0, area2};
+    return PlaneFit{(z1 * (y2 - y3) - y1 * (z2 - z3) + z2 * y3 - y2 * z3) / area2,
+                    (x1 * (z2 - z3) - z1 * (x2 - x3) + x2 * z3 - z2 * x3) / area2,
+                    (z1 * (x2 * y3 - y2 * x3) + x1 * (y2 * z3 - z2 * y3) - y1 * (x2 * z3 - z2 * x3)) / area2, area2};
+}
+
+void put_plane(float& kx, float& ky, float& k0, float& area2, const PlaneFit& f) {
+    kx = f.kx;
+    ky = f.ky;
+    k0 = f.k0;
+    area2 = f.area2;
 }
 
 namespace {
 
 // The plane of a triangle's stored vertices, into its plane entries.
 void plane_of(const Triangle& t) {
-    const float *a = t.vertex(0), *b = t.vertex(1), *c = t.vertex(2);
-    planer(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], t.kx(), t.ky(), t.k0(), t.area2());
+    const PlaneFit f = planer(to_vec3(t.vertex(0)), to_vec3(t.vertex(1)), to_vec3(t.vertex(2)));
+    put_plane(t.kx(), t.ky(), t.k0(), t.area2(), f);
 }
 
 inline float min2(float a, float b) { return b < a ? b : a; }

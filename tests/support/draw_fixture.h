@@ -106,8 +106,8 @@ struct DrawScene {
     }
 
     static void plane_of(const qv::Triangle& t) {
-        const float *a = t.vertex(0), *b = t.vertex(1), *c = t.vertex(2);
-        qv::planer(a[0], a[1], a[2], b[0], b[1], b[2], c[0], c[1], c[2], t.kx(), t.ky(), t.k0(), t.area2());
+        const qv::PlaneFit f = qv::planer(qv::to_vec3(t.vertex(0)), qv::to_vec3(t.vertex(1)), qv::to_vec3(t.vertex(2)));
+        qv::put_plane(t.kx(), t.ky(), t.k0(), t.area2(), f);
     }
 
     // v: the three vertices, x y z each, in image space.

@@ -46,15 +46,14 @@ TEST(Cyl1, WallEndsAndFarSide) {
         {3, 3, 0, 3, 3, 0, 2, qv::FLATEND, 4, 3, 0, 0, 0, 0, 0},
     };
     for (const Cyl& c : cases) {
-        float z = 0, ax = 0, ay = 0, az = 0;
-        int hit = cyl1(c.flag, c.x1, c.y1, c.z1, c.x2, c.y2, c.z2, c.xp, c.yp, z, c.r, ax, ay, az);
+        const std::optional<qv::CylinderHit> hit = cyl1(c.flag, {c.x1, c.y1, c.z1}, {c.x2, c.y2, c.z2}, c.r, c.xp, c.yp);
         SCOPED_TRACE(testing::Message() << "pixel " << c.xp << "," << c.yp << " flag " << c.flag);
-        ASSERT_EQ(hit, c.hit);
+        ASSERT_EQ(hit.has_value(), c.hit != 0);
         if (!hit) continue;
-        EXPECT_NEAR(z, c.z, 1e-4);
-        EXPECT_NEAR(c.xp - ax, c.nx, 1e-4);
-        EXPECT_NEAR(c.yp - ay, c.ny, 1e-4);
-        EXPECT_NEAR(z - az, c.nz, 1e-4);
+        EXPECT_NEAR(hit->z, c.z, 1e-4);
+        EXPECT_NEAR(c.xp - hit->a.x, c.nx, 1e-4);
+        EXPECT_NEAR(c.yp - hit->a.y, c.ny, 1e-4);
+        EXPECT_NEAR(hit->z - hit->a.z, c.nz, 1e-4);
     }
 }
 
@@ -104,9 +103,9 @@ TEST(Cyl1, DepthsGroupTheirTermsAsTheFormulasAreWritten) {
         const float P1[3] = {10, 10, 0}, P2[3] = {30, 20, c.z2};
         const float want = wall_depth(P1, P2, c.r, c.flag != 0, c.xp, c.yp, false);
         ASSERT_NE(want, wall_depth(P1, P2, c.r, c.flag != 0, c.xp, c.yp, true));
-        float z = 0, ax, ay, az;
-        ASSERT_EQ(cyl1(c.flag, P1[0], P1[1], P1[2], P2[0], P2[1], P2[2], c.xp, c.yp, z, c.r, ax, ay, az), 1);
-        EXPECT_EQ(z, want);
+        const std::optional<qv::CylinderHit> hit = cyl1(c.flag, qv::to_vec3(P1), qv::to_vec3(P2), c.r, c.xp, c.yp);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->z, want);
     }
     // The axis toward the viewer: the rounded end at P2.
     C ends[] = {{5, 1.2f, 0, 9.5f, 21.5f}, {5, 1.5f, 0, 9.5f, 19.5f}, {5, 1.5f, FAR, 9.5f, 19.5f}};
@@ -115,9 +114,9 @@ TEST(Cyl1, DepthsGroupTheirTermsAsTheFormulasAreWritten) {
         const float P1[3] = {10.3f, 20.7f, 0}, P2[3] = {10.3f, 20.7f, c.z2};
         const float want = end_depth(P2, c.r, c.flag != 0, c.xp, c.yp, false);
         ASSERT_NE(want, end_depth(P2, c.r, c.flag != 0, c.xp, c.yp, true));
-        float z = 0, ax, ay, az;
-        ASSERT_EQ(cyl1(c.flag, P1[0], P1[1], P1[2], P2[0], P2[1], P2[2], c.xp, c.yp, z, c.r, ax, ay, az), 1);
-        EXPECT_EQ(z, want);
+        const std::optional<qv::CylinderHit> hit = cyl1(c.flag, qv::to_vec3(P1), qv::to_vec3(P2), c.r, c.xp, c.yp);
+        ASSERT_TRUE(hit.has_value());
+        EXPECT_EQ(hit->z, want);
     }
 }
 

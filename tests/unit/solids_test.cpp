@@ -30,22 +30,22 @@ long tiles_counted(RunState& st) {
 }  // namespace
 
 TEST(Planer, PlaneThroughThreePointsAndDegenerateProjection) {
-    float kx, ky, k0, a;
-    planer(1, 1, 4, 3, 1, 8, 1, 4, -5, kx, ky, k0, a);  // z = 2x - 3y + 5
-    EXPECT_EQ(a, 6);
-    EXPECT_EQ(kx, 2);
-    EXPECT_EQ(ky, -3);
-    EXPECT_EQ(k0, 5);
-    planer(1, 4, -5, 3, 1, 8, 1, 1, 4, kx, ky, k0, a);  // the other winding
-    EXPECT_EQ(a, -6);
-    EXPECT_EQ(kx, 2);
-    EXPECT_EQ(ky, -3);
-    EXPECT_EQ(k0, 5);
-    planer(0, 0, 1, 1, 1, 2, 2, 2, 3, kx, ky, k0, a);  // a line seen end on
-    EXPECT_EQ(a, 0);
-    EXPECT_EQ(kx, 0);
-    EXPECT_EQ(ky, 0);
-    EXPECT_EQ(k0, 0);
+    const struct {
+        const char* what;
+        Vec3 p1, p2, p3;
+        float area2, kx, ky, k0;
+    } cases[] = {
+        {"z = 2x - 3y + 5", {1, 1, 4}, {3, 1, 8}, {1, 4, -5}, 6, 2, -3, 5},
+        {"the other winding", {1, 4, -5}, {3, 1, 8}, {1, 1, 4}, -6, 2, -3, 5},
+        {"a line seen end on", {0, 0, 1}, {1, 1, 2}, {2, 2, 3}, 0, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const PlaneFit f = planer(c.p1, c.p2, c.p3);
+        EXPECT_EQ(f.area2, c.area2) << c.what;
+        EXPECT_EQ(f.kx, c.kx) << c.what;
+        EXPECT_EQ(f.ky, c.ky) << c.what;
+        EXPECT_EQ(f.k0, c.k0) << c.what;
+    }
 }
 
 TEST(Triangle, StoredInImageAndLightViewAndCounted) {
@@ -227,12 +227,11 @@ TEST(LightView, EntriesOfEverySolidAreInTheLightsViewWhenTheInputEnds) {
                 break;
             case Kind::triangle: {
                 for (int v = 0; v < 3; ++v) same_point(d + 3 * v, l + 3 * v, n);
-                float kx, ky, k0, a;
-                planer(l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7], l[8], kx, ky, k0, a);
-                EXPECT_EQ(l[9], kx) << n;
-                EXPECT_EQ(l[10], ky) << n;
-                EXPECT_EQ(l[11], k0) << n;
-                EXPECT_EQ(l[12], a) << n;
+                const PlaneFit f = planer(to_vec3(l), to_vec3(l + 3), to_vec3(l + 6));
+                EXPECT_EQ(l[9], f.kx) << n;
+                EXPECT_EQ(l[10], f.ky) << n;
+                EXPECT_EQ(l[11], f.k0) << n;
+                EXPECT_EQ(l[12], f.area2) << n;
                 ++seen[2];
                 break;
             }
