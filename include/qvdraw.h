@@ -32,7 +32,8 @@ typedef struct qvdraw_result qvdraw_result;
 /* Draws the scene of scene_len bytes with the command line's words (nwords
  * of them; words may be NULL when nwords is 0).  Returns the status, the
  * command's exit status as its parent sees it (0 when the picture was
- * drawn, 255 for a fatal stop, 2 for a number that cannot be read, ...),
+ * drawn, 3 when it was drawn but -strict was given and the run warned of
+ * something, 255 for a fatal stop, 2 for a number that cannot be read, ...),
  * and stores a result in *out that the caller frees with
  * qvdraw_result_free.  Only when no result can be made at all (out NULL,
  * no memory) is *out NULL and the status -1. */

@@ -21,6 +21,47 @@ public:
     // True for a terminal, where a progress line may be redrawn in place.
     virtual bool is_terminal() const { return false; }
     void put(std::string_view s) { write(s.data(), s.size()); }
+    // What is written between these two reports a problem of the run (see
+    // ProblemLines); a plain sink writes it as any other text.
+    virtual void begin_problem(bool /*warning*/) {}
+    virtual void end_problem() {}
+};
+
+// The lines written while one is alive report a problem: a warning (the
+// run goes on) or an error (it stops).  A quiet run writes these alone.
+class ProblemLines {
+public:
+    ProblemLines(Sink& s, bool warning) : s_(s) { s_.begin_problem(warning); }
+    ~ProblemLines() { s_.end_problem(); }
+    ProblemLines(const ProblemLines&) = delete;
+    ProblemLines& operator=(const ProblemLines&) = delete;
+
+private:
+    Sink& s_;
+};
+
+// The run's standard error: in a quiet run only the lines that report a
+// problem get through; the warnings are counted.
+class ReportSink : public Sink {
+public:
+    explicit ReportSink(Sink& to) : to_(to) {}
+    void write(const char* data, size_t n) override {
+        if (!quiet_ || depth_ > 0) to_.write(data, n);
+    }
+    bool flush() override { return to_.flush(); }
+    bool is_terminal() const override { return !quiet_ && to_.is_terminal(); }
+    void begin_problem(bool warning) override {
+        if (depth_++ == 0 && warning) ++warnings_;
+    }
+    void end_problem() override { --depth_; }
+    void set_quiet(bool q) { quiet_ = q; }
+    long warnings() const { return warnings_; }
+
+private:
+    Sink& to_;
+    bool quiet_ = false;
+    int depth_ = 0;
+    long warnings_ = 0;
 };
 
 // Unbuffered writes to a file descriptor (standard error).
@@ -100,11 +141,24 @@ std::string fmt_f(double v, int w, int d);
 // Writes one fixed-field line (text plus a line feed).
 void fixed_line(Sink& s, std::string_view text);
 
+// One fixed-field line that reports a problem: a warning, or an error.
+inline void warning_line(Sink& s, std::string_view text) {
+    ProblemLines p(s, true);
+    fixed_line(s, text);
+}
+inline void failure_line(Sink& s, std::string_view text) {
+    ProblemLines p(s, false);
+    fixed_line(s, text);
+}
+
 // The fatal check: when ok is false, writes " ERROR >>>>>> " and the
 // message and stops the run with status -1.
 inline void assert_that(Sink& err, bool ok, const char* msg) {
     if (ok) return;
-    FreeLine(err).text("ERROR >>>>>> ").text(msg);
+    {
+        ProblemLines p(err, false);
+        FreeLine(err).text("ERROR >>>>>> ").text(msg);
+    }
     throw Stop{-1, true};
 }
 

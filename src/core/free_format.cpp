@@ -581,6 +581,7 @@ ReadResult free_read_text(const char* text, size_t len, FreeTarget* t, int n) {
 
 void read_fault(Sink& err, const ReadResult& r, const InputFile* f, const char* context, const char* format,
                 size_t format_len) {
+    ProblemLines failure(err, false);
     std::string line = " Read error";
     if (context && *context) line += std::string(" in ") + context;
     line += ": ";

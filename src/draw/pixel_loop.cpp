@@ -236,7 +236,9 @@ void draw_all(const SceneState& st, DrawWorkspace& ws, DrawState& ds, const RowO
 }
 
 void shadow_warnings(const DrawState& ds, Sink& err) {
-    if (ds.nsxover > 0 || ds.nsyover > 0) FreeLine(err).text("   >>> WARNINGS <<<");
+    if (ds.nsxover <= 0 && ds.nsyover <= 0) return;
+    ProblemLines warning(err, true);
+    FreeLine(err).text("   >>> WARNINGS <<<");
     if (ds.nsxover > 0) FreeLine(err).text("   Possible shadow error NSXMAX=").integer(ds.nsxover);
     if (ds.nsyover > 0) FreeLine(err).text("   Possible shadow error NSYMAX=").integer(ds.nsyover);
 }

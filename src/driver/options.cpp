@@ -1,6 +1,8 @@
 // The options phase: FONTSCALE, the command-line switches with their prefix
 // matching, the label file, the picture file, and the words left for the
 // image writer.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -81,6 +83,32 @@ bool read_size(Options& o, const char* w) {
     return true;
 }
 
+// What a switch with a value takes, as its hints say it.
+const char* form_of(const std::string& sw) {
+    if (sw == "-qual") return "a whole number, the JPEG quality 1 to 100";
+    if (sw == "-size") return "WIDTHxHEIGHT, each side 1 to 65500";
+    if (sw == "-fontscale") return "a number, the labels' font scale";
+    if (sw == "-threads") return "a whole number 1 or more";
+    if (sw == "-maxmem") return "a whole number of MiB, 1 or more";
+    return "a file name";  // -o
+}
+
+std::string take_line(const char* sw) { return std::string(" ") + sw + " takes " + form_of(sw) + "\n"; }
+std::string need_line(const char* sw) { return std::string(" ") + sw + " needs " + form_of(sw); }
+
+// The writer's message for a word it does not know, with the hint, and the stop.
+[[noreturn]] void refuse_word(Sink& err, const char* word64, const std::string& hint) {
+    try {
+        ImageWriter::unfamiliar(err, word64);
+    } catch (const Stop&) {
+        if (!hint.empty()) {
+            ProblemLines failure(err, false);
+            err.put(hint);
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 void options_phase(RunState& st, const std::vector<std::string>& words) {
@@ -88,6 +116,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     char left[4][W];
     std::memset(left, ' ', sizeof left);
     int nleft = 0;
+    std::string hints[4];  // what the writer's refusal of a left word adds
     st.options.verbose = 0;
     o.outwid = o.outhgt = -1;
     o.schemeopt = -1;
@@ -98,10 +127,28 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.ao = 0;
     o.labelfile = "label3d.ps";
     o.outfile.clear();
+    o.quiet = o.strict = 0;
 
     const char* fs = getenv_of(st.input.env, "FONTSCALE");
     std::string fstext = fs ? fs : "";
     if (!read_real(fstext.data(), fstext.size(), o.fontscale)) o.fontscale = 3.0f;
+
+    // A switch whose value was not taken: the word after it, examined on
+    // its own, is told what the switch takes; with no word left, or a
+    // switch after it, a warning says what it needs.
+    const char* wanting = nullptr;  // the switch
+    size_t wanted_at = 0;           // the word it did not take
+    std::vector<std::string> needs;
+    std::string fifth;  // a fifth word for the writer, with its hint
+    std::string fifth_hint;
+    auto refuse = [&](const char* sw, size_t k) {
+        if (k + 1 < words.size()) {
+            wanting = sw;
+            wanted_at = k + 1;
+        } else {
+            needs.push_back(need_line(sw));
+        }
+    };
 
     size_t n = words.size();
     for (size_t k = 0; k < n; ++k) {
@@ -110,6 +157,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
         char next[W];
         bool has_next = k + 1 < n;
         if (has_next) pad(next, words[k + 1]);
+        const char* refused_by = wanting && wanted_at == k ? wanting : nullptr;
+        bool switch_word = true;
         if (matches(w, "-debug")) {
             st.options.verbose = 1;
         } else if (matches(w, "-aa")) {
@@ -123,11 +172,15 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             if (has_next && read_int(next, W, q)) {
                 o.jpegqual = static_cast<int16_t>((q < 1 || q > 100) ? 95 : q);
                 ++k;
+            } else {
+                refuse("-qual", k);
             }
         } else if (matches(w, "-size")) {
             if (has_next && read_size(o, next)) {
                 if (o.schemeopt < 0) o.schemeopt = -4;
                 ++k;
+            } else {
+                refuse("-size", k);
             }
         } else if (matches(w, "-label")) {
             o.wantlabels = 1;
@@ -140,12 +193,16 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             if (has_next && read_real(next, W, v)) {
                 o.fontscale = v;
                 ++k;
+            } else {
+                refuse("-fontscale", k);
             }
         } else if (matches(w, "-threads")) {
             int32_t t = 0;
             if (has_next && read_int(next, W, t) && t >= 1) {
                 o.nthreads = t;
                 ++k;
+            } else {
+                refuse("-threads", k);
             }
         } else if (matches(w, "-ao")) {
             int32_t n = 0;
@@ -158,29 +215,63 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             if (has_next && read_int(next, W, mib) && mib >= 1) {
                 o.maxmem = mib;
                 ++k;
+            } else {
+                refuse("-maxmem", k);
             }
+        } else if (matches(w, "-quiet")) {
+            o.quiet = 1;
+        } else if (matches(w, "-strict")) {
+            o.strict = 1;
         } else if (matches(w, "-o") && has_next && !words[k + 1].empty()) {
             o.outfile = words[k + 1];  // the name whole, as given
             ++k;
-        } else if (nleft < 4) {
-            std::memcpy(left[nleft++], w, W);
         } else {
-            // Only four words can be held for the writer: a fifth is reported
-            // the way the writer reports a word it does not know.
-            ImageWriter::unfamiliar(st.err, w);
+            switch_word = false;
+            // The writer stops the run on a word it does not know: what
+            // the word was meant for is said after its message.
+            std::string hint;
+            if (refused_by) hint += take_line(refused_by);
+            if (matches(w, "-o")) hint += need_line("-o");
+            struct stat sb;
+            if (stat(words[k].c_str(), &sb) == 0 && S_ISREG(sb.st_mode))
+                hint += " The scene is read from standard input: qvdraw [switches] < " + words[k] + " > picture.jpg\n";
+            if (nleft < 4) {
+                hints[nleft] = hint;
+                std::memcpy(left[nleft++], w, W);
+            } else if (fifth.empty()) {
+                // Only four words can be held for the writer: a fifth is
+                // reported the way the writer reports a word it does not know.
+                fifth.assign(w, W);
+                fifth_hint = hint;
+            }
         }
+        if (switch_word && refused_by) needs.push_back(need_line(refused_by));
     }
+    // Start-up's line, now that the switches say whether the run is quiet.
+    if (st.report) st.report->set_quiet(o.quiet != 0);
+    FreeLine(st.err).text(" ");
+    for (const std::string& l : needs) warning_line(st.err, l);
+    if (!fifth.empty()) refuse_word(st.err, fifth.data(), fifth_hint);
     // The memory ceiling: what the process may use, or less with -maxmem.
     size_t ceiling = default_ceiling();
     if (o.maxmem > 0) ceiling = std::min(ceiling, static_cast<size_t>(o.maxmem) << 20);
     st.ceiling.set_limit(ceiling);
     refuse_terminal_output(st);
     if (o.wantlabels) lopen(st.labels, st.err, o.labelfile, o.fontscale, st.label_text);
-    o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
+    try {
+        o.wflags = static_cast<int16_t>(st.writer.option_pass(left));
+    } catch (const Stop&) {
+        const int k = st.writer.refused();
+        if (k >= 0 && !hints[k].empty()) {
+            ProblemLines failure(st.err, false);
+            st.err.put(hints[k]);
+        }
+        throw;
+    }
     if (!o.outfile.empty()) st.writer.to_file(o.outfile);
     // One of the two would be lost, or both written into one.
     if (st.labels.file && st.writer.file() && st.labels.file->same_file(*st.writer.file())) {
-        fixed_line(st.err, ">>> Label file " + st.labels.file->target() + " is the picture file");
+        failure_line(st.err, ">>> Label file " + st.labels.file->target() + " is the picture file");
         stop_run(-1);
     }
     st.input.label_file = st.labels.file;

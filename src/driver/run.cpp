@@ -100,8 +100,8 @@ namespace {
 
 void phases(RunState& st, RunIO& io) {
     // Start-up: the records start with their own values; the current input
-    // is standard input.
-    FreeLine(st.err).text(" ");
+    // is standard input.  Its line is written by the options phase, which
+    // knows whether the run is quiet.
     InputStack& in = st.input.stack;
     if (io.stdin_text)
         in.files[0].attach_memory(io.stdin_text->data(), io.stdin_text->size(), io.stdin_name);
@@ -142,7 +142,9 @@ int run(RunIO& io) {
     }
     int status = 0;
     try {
-        std::unique_ptr<RunState> st(new RunState(out, err, io.env));
+        ReportSink diag(err);
+        std::unique_ptr<RunState> st(new RunState(out, diag, io.env));
+        st->report = &diag;
         if (!st->ok()) throw std::bad_alloc();
         st->writer.set_tap(io.tap);
         st->label_text = io.label_text;
@@ -157,6 +159,7 @@ int run(RunIO& io) {
             }
         } report{io, *st};
         phases(*st, io);
+        if (st->options.strict && diag.warnings() > 0) status = WARNINGS_STATUS;
     } catch (const Stop& s) {
         status = s.status;
     } catch (const std::bad_alloc&) {

@@ -33,6 +33,9 @@ struct RunIO {
 
 int run(RunIO& io);
 
+// The status of a complete picture whose run warned of something, with -strict.
+constexpr int WARNINGS_STATUS = 3;
+
 // The phases after the options, in their order.
 void header_phase(RunState& st);   // the header, with the image writer opened halfway
 void write_banner(RunState& st);

@@ -23,6 +23,7 @@ struct RunState : SceneState {
     LabelWriter labels;  // the label file, open with -labels
     DrawState draw;      // what the pixel loop leaves for the finish
     Sink* label_text = nullptr;  // the library's: the label file's text goes here instead
+    ReportSink* report = nullptr;  // what err writes to, when it can leave out the reports (-quiet)
 };
 
 }  // namespace qv

@@ -76,7 +76,7 @@ bool answer_request(const std::vector<std::string>& words, Sink& out) {
 
 void refuse_terminal_output(RunState& st) {
     if (!st.options.outfile.empty() || !st.out.is_terminal()) return;
-    st.err.put(std::string(STDOUT_TERMINAL) + "\n");
+    failure_line(st.err, STDOUT_TERMINAL);
     stop_run(-1);
 }
 

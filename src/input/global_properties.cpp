@@ -12,7 +12,7 @@ namespace qv {
 namespace {
 
 void unrecognized(SceneState& st, const char* line80) {
-    fixed_line(st.err, ">> Unrecognized or incomplete GPROP option " + std::string(line80, 80));
+    warning_line(st.err, ">> Unrecognized or incomplete GPROP option " + std::string(line80, 80));
 }
 
 void fog(SceneState& st, const char* line, int k) {

@@ -94,14 +94,14 @@ void read_title(SceneState& st, SceneInput& input) {
         assert_that(st, in.level < MAXLEVEL, stop::inclusions_too_deep);
         InputFile& nf = in.files[in.level + 1];
         if (!nf.open_path(name)) {
-            fixed_line(st.err, " >> Cannot open or read file " + shown);
+            failure_line(st.err, " >> Cannot open or read file " + shown);
             stop_run(-1);
         }
         ++in.level;
         fixed_line(st.err, "  + Opening input file " + name);
         check_scene_file(st, input, nf);
         if (line_read(nf, line, 80) != ReadStatus::ok) {
-            fixed_line(st.err, " >> Cannot open or read file " + shown);
+            failure_line(st.err, " >> Cannot open or read file " + shown);
             stop_run(-1);
         }
         pending = true;

@@ -48,12 +48,12 @@ std::string library_dir(const SceneInput& in) {
     return d;
 }
 
-void cannot_open(SceneState& st, const std::string& name) { fixed_line(st.err, " >> Cannot open file " + name); }
+void cannot_open(SceneState& st, const std::string& name) { warning_line(st.err, " >> Cannot open file " + name); }
 
 // The decompressed data ends at the budget, like the output of a
 // decompressor that failed there.
 void unzip_cut(SceneState& st, const SceneInput& in, const std::string& name) {
-    fixed_line(st.err, " >> Decompression limit of " + std::to_string(in.unzip.limit) + " bytes reached, rest of " +
+    warning_line(st.err, " >> Decompression limit of " + std::to_string(in.unzip.limit) + " bytes reached, rest of " +
                            name + " ignored");
 }
 
@@ -62,12 +62,12 @@ void unzip_cut(SceneState& st, const SceneInput& in, const std::string& name) {
 void check_scene_file(SceneState& st, const SceneInput& in, dev_t dev, ino_t ino) {
     const ReplacedFile* lab = in.label_file;
     if (lab && lab->was_target(dev, ino)) {
-        fixed_line(st.err, ">>> Label file " + lab->target() + " is a scene file being read");
+        failure_line(st.err, ">>> Label file " + lab->target() + " is a scene file being read");
         stop_run(-1);
     }
     const ReplacedFile* pic = in.picture_file;
     if (pic && pic->was_target(dev, ino)) {
-        fixed_line(st.err, ">>> Picture file " + pic->target() + " is a scene file being read");
+        failure_line(st.err, ">>> Picture file " + pic->target() + " is a scene file being read");
         stop_run(-1);
     }
 }
@@ -133,21 +133,24 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
 bool end_of_file(SceneState& st, SceneInput& input, const std::string& warning) {
     InputStack& in = input.stack;
     if (in.level == 0) {
-        if (!warning.empty()) fixed_line(st.err, warning);
+        if (!warning.empty()) warning_line(st.err, warning);
         return true;
     }
     InputFile& f = in.files[in.level];
     if (Unzipper* u = f.decompressor()) {
         const std::string said = u->finish();
-        if (!said.empty()) st.err.put(said.back() == '\n' ? said : said + "\n");
+        if (!said.empty()) {
+            ProblemLines warning(st.err, true);  // what went wrong in decompressing
+            st.err.put(said.back() == '\n' ? said : said + "\n");
+        }
         if (u->cut()) unzip_cut(st, input, f.name());
         // Data that ends where reading failed is never taken as the whole.
         if (u->failure()) {
-            fixed_line(st.err, " >> Cannot read file " + f.name() + ": " + std::strerror(u->failure()));
+            failure_line(st.err, " >> Cannot read file " + f.name() + ": " + std::strerror(u->failure()));
             stop_run(-1);
         }
     }
-    if (!warning.empty()) fixed_line(st.err, warning);
+    if (!warning.empty()) warning_line(st.err, warning);
     if (st.verbose()) FreeLine(st.err).text(" - closing indirect input file");
     f.close();
     --in.level;

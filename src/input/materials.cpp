@@ -48,7 +48,7 @@ bool option_reals(SceneState& st, InputFile& f, const char* line80, int k, const
 }
 
 void unrecognized(SceneState& st, const char* line80) {
-    fixed_line(st.err, "Unrecognized or incomplete MATERIAL option " + std::string(line80, 80));
+    warning_line(st.err, "Unrecognized or incomplete MATERIAL option " + std::string(line80, 80));
 }
 
 void option_line(SceneState& st, InputFile& f, const char* line, int n) {
@@ -82,6 +82,7 @@ void option_line(SceneState& st, InputFile& f, const char* line, int n) {
         }
         (front ? d.frontclip() : d.backclip()) = z * depth_scale / st.matrices.tmat(4, 4);
     } else if (keyword_is(line, k, "BUMPMAP")) {
+        ProblemLines warning(st.err, true);
         FreeLine(st.err).text("Sorry, no bumpmaps (dont you wish!)");
     } else {
         unrecognized(st, line);

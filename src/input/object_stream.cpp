@@ -32,7 +32,7 @@ bool skip_lines(InputFile& f, int n) {
 }
 
 void unrecognized(SceneState& st, const char* line80) {
-    fixed_line(st.err, "Unrecognized line: " + std::string(line80, 80));
+    warning_line(st.err, "Unrecognized line: " + std::string(line80, 80));
 }
 
 // The record's name in messages, also for the types that read their own lines.
@@ -47,7 +47,7 @@ const char* record_of(Kind k) {
 
 // Where a fatal check stopped the run: the record that begins at line at.
 void place(SceneState& st, const InputFile& f, long at, const char* what) {
-    fixed_line(st.err, " Input: " + f.name() + ", line " + std::to_string(at) + "; " + what);
+    failure_line(st.err, " Input: " + f.name() + ", line " + std::to_string(at) + "; " + what);
 }
 
 // Lines holding more than blanks from here to the end of the file; they are

@@ -71,6 +71,7 @@ std::vector<std::string> word_list(const char* const* words, int nwords) {
 void render_into(qvdraw_result& r, const void* scene, size_t len, const char* path, const char* const* words,
                  int nwords, const int* cancel) {
     int fd = -1;
+    bool drawn = false;
     try {
         qv::RunIO io;
         io.args = word_list(words, nwords);
@@ -100,8 +101,9 @@ void render_into(qvdraw_result& r, const void* scene, size_t len, const char* pa
         r.status = qv::run(io) & 0xff;  // as the command's parent sees it
         if (fd >= 0) ::close(fd);
         fd = -1;
-        r.has_labels = io.nlabel > 0 && r.status == 0 && !r.labels.text.empty();  // and -label given
-        if (r.status == 0 && tap.complete()) {
+        drawn = r.status == 0 || r.status == qv::WARNINGS_STATUS;  // -strict: drawn, with a warning
+        r.has_labels = io.nlabel > 0 && drawn && !r.labels.text.empty();  // and -label given
+        if (drawn && tap.complete()) {
             r.width = tap.width_;
             r.height = tap.height_;
             r.channels = tap.channels_;
@@ -117,7 +119,7 @@ void render_into(qvdraw_result& r, const void* scene, size_t len, const char* pa
         r.status = 255;
     }
     if (fd >= 0) ::close(fd);
-    if (r.status != 0) {
+    if (!drawn) {
         r.pixels.clear();
         r.width = r.height = r.channels = 0;
     }

@@ -36,8 +36,10 @@ bool png_name(const std::string& name) {
 void ImageWriter::unfamiliar(Sink& err, const char* word64) {
     char shown[13];
     std::snprintf(shown, sizeof shown, "%12.12s", std::string(word64, WORDLEN).c_str());
+    ProblemLines failure(err, false);
     err.put(std::string("\n\n Unfamiliar switch: ") + shown + "\n");
     err.put(USAGE);
+    err.put(HELP_HINT);
     stop_run(-1);
 }
 
@@ -55,7 +57,7 @@ void ImageWriter::to_file(const std::string& name) {
     // A terminal named as a descriptor is refused like one on standard output.
     const bool terminal = file_->create(name) && file_->is_stream() && isatty(file_->fd());
     if (!file_->is_open() || terminal) {
-        fixed_line(err_, ">>> Cannot open " + name + " for writing the picture: " +
+        failure_line(err_, ">>> Cannot open " + name + " for writing the picture: " +
                              (terminal ? std::string("a terminal") : file_->error()));
         stop_run(OUTPUT_FAILURE_STATUS);
     }
@@ -63,14 +65,17 @@ void ImageWriter::to_file(const std::string& name) {
 }
 
 void ImageWriter::file_failed() {
-    fixed_line(err_, ">>> Cannot write the picture to " + file_->target() + ": " + file_->error());
+    failure_line(err_, ">>> Cannot write the picture to " + file_->target() + ": " + file_->error());
     file_->abandon();
     stop_run(OUTPUT_FAILURE_STATUS);
 }
 
 void ImageWriter::need_mode() {
     if (mode_ == -1) {
-        err_.put("\n Output mode not set before output request\n");
+        {
+            ProblemLines failure(err_, false);
+            err_.put("\n Output mode not set before output request\n");
+        }
         stop_run(-1);
     }
 }
@@ -80,12 +85,14 @@ int ImageWriter::option_pass(const char given[4][WORDLEN]) {
     // and the others close up, so that the switches below see the words in
     // their order whatever place it had.
     char words[4][WORDLEN];
+    int from[4] = {-1, -1, -1, -1};  // the given word each one is
     int nw = 0;
     for (int k = 0; k < 4; ++k) {
         if (!png_ && begins(given[k], "-png")) {
             png_ = true;
             continue;
         }
+        from[nw] = k;
         std::memcpy(words[nw++], given[k], WORDLEN);
     }
     for (; nw < 4; ++nw) std::memset(words[nw], ' ', WORDLEN);
@@ -116,17 +123,26 @@ int ImageWriter::option_pass(const char given[4][WORDLEN]) {
         text[WORDLEN] = 0;
         int q = 0;
         if (std::sscanf(text, "%d", &q) != 1 || q < 1 || q > 100) {
-            err_.put("\n JPEG quality must be an integer from 1 to 100\n");
+            {
+                ProblemLines failure(err_, false);
+                err_.put("\n JPEG quality must be an integer from 1 to 100\n");
+            }
             stop_run(-1);
         }
         quality_ = q;
         cur = fol = 2;
     }
     if (begins(words[cur], "-tiff")) {
-        err_.put("\n This copy of qvdraw was not built with -tiff library\n");
+        {
+            ProblemLines failure(err_, false);
+            err_.put("\n This copy of qvdraw was not built with -tiff library\n");
+        }
         stop_run(-1);
     }
-    if (!(words[cur][0] == ' ' && words[cur][1] == ' ')) unfamiliar(err_, words[cur]);
+    if (!(words[cur][0] == ' ' && words[cur][1] == ' ')) {
+        refused_ = from[cur];
+        unfamiliar(err_, words[cur]);
+    }
     mode_ = 4;
     if (invert) flags |= WF_INVERT;
     return flags;
@@ -140,7 +156,10 @@ int ImageWriter::open(int width, int height, int flags, int quality) {
     size_t bytes = 4 * static_cast<size_t>(xsize_ > 0 ? xsize_ : 1);
     pixels_ = fail_alloc_ ? nullptr : static_cast<unsigned char*>(std::malloc(bytes));
     if (!pixels_) {
-        err_.put("\nMemory allocation error\n");
+        {
+            ProblemLines failure(err_, false);
+            err_.put("\nMemory allocation error\n");
+        }
         return -1;
     }
     if (tap_) tap_->open(xsize_, ysize_, flags);

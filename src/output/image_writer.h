@@ -38,6 +38,9 @@ public:
     // Mode 0: the leftover words, four texts of 64 characters.  Returns the
     // flags; stops the run on a word it does not know.
     int option_pass(const char words[4][WORDLEN]);
+    // After mode 0 stopped the run on a word: which of the four it was (-1:
+    // none, or another stop).
+    int refused() const { return refused_; }
     // Mode 1: returns the writer mode (4), or -1 when the row buffer cannot
     // be had.
     int open(int width, int height, int flags, int quality);
@@ -68,6 +71,7 @@ public:
 
     static constexpr const char* VERSION = "Quorvane V2.4g\n";  // 15 bytes, no terminating zero
     static constexpr const char* USAGE = " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg\n";
+    static constexpr const char* HELP_HINT = " qvdraw -help lists every switch\n";
 
 private:
     void need_mode();
@@ -75,6 +79,7 @@ private:
     Sink* out_;
     Sink& err_;
     int mode_ = -1;
+    int refused_ = -1;
     int quality_ = 95;
     int xsize_ = 0, ysize_ = 0;
     bool fail_alloc_ = false;

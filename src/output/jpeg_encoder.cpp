@@ -36,7 +36,9 @@ void output_message(j_common_ptr cinfo) {
     (*cinfo->err->format_message)(cinfo, text);
     std::string line(text);
     line += '\n';
-    reinterpret_cast<ErrorManager*>(cinfo->err)->err->put(line);
+    Sink& err = *reinterpret_cast<ErrorManager*>(cinfo->err)->err;
+    ProblemLines failure(err, false);
+    err.put(line);
 }
 
 [[noreturn]] void error_exit(j_common_ptr cinfo) {
@@ -116,6 +118,7 @@ public:
             std::string fault;
             bool all_rows = false;
             if (!par_->finish(fault, all_rows)) {
+                ProblemLines failure(*jerr_.err, false);
                 jerr_.err->put(fault);
                 stop_run(LIBJPEG_FAILURE_STATUS);
             }

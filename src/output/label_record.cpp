@@ -19,7 +19,10 @@ namespace {
 constexpr int FONTNAME = 80;  // characters of a font name
 constexpr int ALIGNWORD = 80;
 
-void unrecognized(SceneState& st) { FreeLine(st.err).text(">>> Unrecognized label command"); }
+void unrecognized(SceneState& st) {
+    ProblemLines warning(st.err, true);
+    FreeLine(st.err).text(">>> Unrecognized label command");
+}
 
 // A failed read leaves the rest of its line unread; the next record starts
 // on a fresh line.

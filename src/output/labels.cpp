@@ -96,7 +96,7 @@ void lopen(LabelWriter& lw, Sink& err, const std::string& name, float fontscale,
     } else {
         std::unique_ptr<ReplacedFile> f(new ReplacedFile());
         if (!f->create(name)) {
-            fixed_line(err, ">>> Cannot open " + field(name) + " for writing labels");
+            failure_line(err, ">>> Cannot open " + field(name) + " for writing labels");
             stop_run(-1);
         }
         lw.file = f.get();
@@ -174,7 +174,7 @@ void lclose(LabelWriter& lw, Sink& err, int nlabel) {
     const bool written = lw.file->commit();
     release(lw);
     if (!written) {
-        fixed_line(err, ">>> Cannot write labels to " + field(lw.name));
+        failure_line(err, ">>> Cannot write labels to " + field(lw.name));
         stop_run(-1);
     }
 }

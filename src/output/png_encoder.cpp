@@ -35,12 +35,14 @@ void flush_data(png_structp png) {
 
 void on_error(png_structp png, png_const_charp msg) {
     auto* io = static_cast<Io*>(png_get_error_ptr(png));
+    ProblemLines failure(*io->err, false);
     io->err->put(std::string(msg) + "\n");
     png_longjmp(png, 1);
 }
 
 void on_warning(png_structp png, png_const_charp msg) {
     auto* io = static_cast<Io*>(png_get_error_ptr(png));
+    ProblemLines warning(*io->err, true);
     io->err->put(std::string("libpng warning: ") + msg + "\n");
 }
 

@@ -182,8 +182,15 @@ void binning(SceneState& st) {
     }
     ahead.join();
     if (early.done) {
+        if (early.fault) {
+            // What the layout said ends with what went wrong.
+            {
+                ProblemLines failure(st.err, false);
+                st.err.put(early.said.text);
+            }
+            std::rethrow_exception(early.fault);
+        }
         st.err.put(early.said.text);
-        if (early.fault) std::rethrow_exception(early.fault);
         st.bins.mnttot = early.total;
         return;
     }

@@ -36,6 +36,8 @@ struct Options {
     int maxmem = 0;       // memory ceiling in MiB, 0 = what the process may use
     int ao = 0;           // directions of the ambient occlusion, 0 = none
     std::string outfile;  // picture file, empty = standard output
+    int quiet = 0;        // "-quiet": standard error gets the warnings and errors alone
+    int strict = 0;       // "-strict": a complete picture with a warning ends with status 3
 };
 
 // The thread counts of the run, worked out once from -threads by the

@@ -93,13 +93,13 @@ void qsetup(Matrices& m, Sink& err) {
     float d = p / m.tmat(4, 4);
     trnsp4(m.tinvt, m.tinv);
     if (std::fabs(1 - std::fabs(d)) > 0.02f)
-        fixed_line(err, ">>> Warning: Determinant of rotation matrix =" + fmt_f(std::fabs(d), 7, 3) + " <<<");
+        warning_line(err, ">>> Warning: Determinant of rotation matrix =" + fmt_f(std::fabs(d), 7, 3) + " <<<");
     if (m.tmat(1, 4) != 0 || m.tmat(2, 4) != 0 || m.tmat(3, 4) != 0)
-        fixed_line(err, ">>> Warning: Non-zero cross terms in 4th column of TMAT <<<");
+        warning_line(err, ">>> Warning: Non-zero cross terms in 4th column of TMAT <<<");
     float e = inverse(err, m.sinv, m.srot);
     trnsp4(m.sinvt, m.sinv);
     if (std::fabs(1 - std::fabs(e)) > 0.02f)
-        fixed_line(err, ">>> Warning: Determinant of shadow matrix =" + fmt_f(std::fabs(e), 7, 3) + " <<<");
+        warning_line(err, ">>> Warning: Determinant of shadow matrix =" + fmt_f(std::fabs(e), 7, 3) + " <<<");
 }
 
 }  // namespace qv

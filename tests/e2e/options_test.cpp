@@ -2,6 +2,9 @@
 // inclusion and echo lines, and the reader's own stop.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "harness.h"
 #include "jpeg_decode.h"
 #include "png_decode.h"
@@ -102,6 +105,77 @@ TEST(Options, ValueWordsThatCannotBeReadReachTheWriter) {
         EXPECT_EQ(r.status, 255);
         EXPECT_TRUE(has_lines(r, {"  ", "", "", c.shown, usage}));
         EXPECT_TRUE(lacks_text(r, "title="));  // the run ends before the header
+    }
+}
+
+TEST(Options, HintsAfterTheUsageLineSayWhatWasMeant) {
+    const std::string usage = " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg";
+    const std::string help = " qvdraw -help lists every switch";
+    const std::string size = " -size takes WIDTHxHEIGHT, each side 1 to 65500";
+    const std::string scene = " The scene is read from standard input: qvdraw [switches] < ";
+    struct C {
+        std::vector<std::string> args;
+        std::vector<std::string> last;  // the last lines of standard error
+    } cases[] = {
+        {{"-size", "800*600"}, {" Unfamiliar switch: 800*600     ", usage, help, size}},
+        {{"-size", "70000x100"}, {" Unfamiliar switch: 70000x100   ", usage, help, size}},
+        {{"-size", "0x30"}, {" Unfamiliar switch: 0x30        ", usage, help, size}},
+        {{"-threads", "0"}, {" Unfamiliar switch: 0           ", usage, help, " -threads takes a whole number 1 or more"}},
+        {{"-threads", "2.5"}, {" Unfamiliar switch: 2.5         ", usage, help, " -threads takes a whole number 1 or more"}},
+        {{"-maxmem", "lots"}, {" Unfamiliar switch: lots        ", usage, help,
+                               " -maxmem takes a whole number of MiB, 1 or more"}},
+        {{"-qual", "high"}, {" Unfamiliar switch: high        ", usage, help,
+                             " -qual takes a whole number, the JPEG quality 1 to 100"}},
+        {{"-fontscale", "big"}, {" Unfamiliar switch: big         ", usage, help,
+                                 " -fontscale takes a number, the labels' font scale"}},
+        {{"-debug", "-o"}, {" Unfamiliar switch: -o          ", usage, help, " -o needs a file name"}},
+        {{"-o", ""}, {" Unfamiliar switch: -o          ", usage, help, " -o needs a file name"}},
+        // A word that names a file: the whole name, however long.
+        {{"../a_three_spheres.qvn"},
+         {" Unfamiliar switch: ../a_three_s", usage, help, scene + "../a_three_spheres.qvn > picture.jpg"}},
+        {{"-size", "scene.qvn"}, {" Unfamiliar switch: scene.qvn   ", usage, help, size,
+                                  scene + "scene.qvn > picture.jpg"}},
+        // No hint: a word that is no value of a switch and no file.
+        {{"-nosuch"}, {" Unfamiliar switch: -nosuch     ", usage, help}},
+        {{"-invert", "-invert"}, {" Unfamiliar switch: -invert     ", usage, help}},
+        {{"a", "b", "c", "d", "e"}, {" Unfamiliar switch: e           ", usage, help}},
+    };
+    for (const auto& c : cases) {
+        qvtest::Run run{default_header(), c.args};
+        // Run in a folder below the scene files, one of them linked there.
+        run.files = {{"scene.qvn", default_header()}, {"a_three_spheres.qvn", default_header()}};
+        run.in_child = [] {
+            if (mkdir("sub", 0755) != 0 || symlink("../scene.qvn", "sub/scene.qvn") != 0 || chdir("sub") != 0)
+                _exit(126);
+        };
+        Result r = run_qvdraw(run);
+        EXPECT_EQ(r.status, 255) << c.args[0];
+        EXPECT_EQ(last_lines(r, c.last.size()), c.last) << c.args[0] << "\n" << r.err;
+    }
+}
+
+TEST(Options, ASwitchWithNoValueLeftIsWarnedOf) {
+    struct C {
+        std::vector<std::string> args;
+        std::vector<std::string> warned;  // right after the start-up line
+        int status;
+    } cases[] = {
+        {{"-size"}, {" -size needs WIDTHxHEIGHT, each side 1 to 65500"}, 0},
+        {{"-qual", "-debug"}, {" -qual needs a whole number, the JPEG quality 1 to 100"}, 0},
+        {{"-threads", "-draft", "-maxmem"},
+         {" -threads needs a whole number 1 or more", " -maxmem needs a whole number of MiB, 1 or more"}, 0},
+        {{"-fontscale", "-strict"}, {" -fontscale needs a number, the labels' font scale"}, 3},
+        {{"-size", "30x20"}, {}, 0},
+    };
+    for (const auto& c : cases) {
+        Result r = run_qvdraw({default_header(), c.args});
+        EXPECT_EQ(r.status, c.status) << c.args[0] << "\n" << r.err;
+        ASSERT_GE(r.lines.size(), c.warned.size() + 2) << r.err;
+        EXPECT_EQ(r.lines[0], "  ");
+        EXPECT_EQ(std::vector<std::string>(r.lines.begin() + 1, r.lines.begin() + 1 + static_cast<long>(c.warned.size())),
+                  c.warned)
+            << c.args[0] << "\n" << r.err;
+        EXPECT_EQ(r.lines[1 + c.warned.size()], "title=\"test scene\"") << c.args[0];
     }
 }
 

@@ -143,3 +143,60 @@ TEST(DroppedInput, AFatalCheckNamesTheRecordsPlace) {
             << c.name << "\n" << r.err;
     }
 }
+
+TEST(QuietAndStrict, AQuietRunWritesTheProblemsAloneAStrictOneFailsOnAWarning) {
+    const std::string mat = "8\n20 0.5 1 1 1 0 0 0 0 1\n";
+    struct Quiet {
+        const char* name;
+        std::string records;
+        std::vector<std::string> args;
+        std::string err;  // the whole of standard error with -quiet
+        int quiet_status;
+        int strict_status;
+    } cases[] = {
+        {"no mistake", sphere + tri, {}, "", 0, 0},
+        {"no mistake, with the echo and labels", sphere + "11\n0 0 0 1 1 1\nCA\n", {"-debug", "-label", "l.ps"}, "", 0,
+         0},
+        {"missing inclusion", "@nosuch\n" + sphere, {}, " >> Cannot open file nosuch.qvn\n", 0, 3},
+        {"missing compressed inclusion", "@nosuch.qvn.gz\n" + sphere, {}, " >> Cannot open file nosuch.qvn.gz\n", 0, 3},
+        {"dropped input", sphere + "\n" + sphere,
+         {}, " >> standard input, line 23: a blank line ends the scene; 2 more non-blank lines are not read\n", 0, 3},
+        {"unrecognized line", "20\n" + sphere, {}, "Unrecognized line: " + line80("20") + "\n", 0, 3},
+        {"unrecognized global property", "16\nHAZE\n" + sphere, {},
+         ">> Unrecognized or incomplete GPROP option " + line80("HAZE") + "\n", 0, 3},
+        {"unrecognized material option", mat + "SHINY\n" + sphere + "9\n", {},
+         "Unrecognized or incomplete MATERIAL option " + line80("SHINY") + "\n", 0, 3},
+        {"unrecognized label command", "10\nHelvetica big C\n" + sphere, {"-label", "l.ps"},
+         " >>> Unrecognized label command\n", 0, 3},
+        {"switch without its value", sphere, {"-size"}, " -size needs WIDTHxHEIGHT, each side 1 to 65500\n", 0, 3},
+        {"fatal check", "2\n0 0 0 0.1 255 0 0\n", {},
+         " ERROR >>>>>> invalid sphere color\n Input: (unnamed), line 21; sphere record\n", 255, 255},
+        {"read error", "2\n0 0 x 0.1 1 1 1\n", {},
+         " Read error in sphere record: invalid number\n Input: (unnamed), line 22; format: free (list-directed)\n", 2,
+         2},
+        {"unfamiliar switch", sphere, {"-qual", "high"},
+         "\n\n Unfamiliar switch: high        \n Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg\n"
+         " qvdraw -help lists every switch\n -qual takes a whole number, the JPEG quality 1 to 100\n",
+         255, 255},
+    };
+    for (const Quiet& c : cases) {
+        std::vector<std::string> quiet = c.args, strict = c.args;
+        quiet.push_back("-quiet");
+        strict.insert(strict.begin(), "-strict");
+        const std::string scene = Header().str() + c.records;
+        Result plain = run_qvdraw({scene, c.args});
+        Result q = run_qvdraw({scene, quiet});
+        EXPECT_EQ(q.status, c.quiet_status) << c.name;
+        EXPECT_EQ(q.err, c.err) << c.name;
+        EXPECT_TRUE(q.out == plain.out) << c.name;  // the same picture
+        EXPECT_TRUE(q.file("l.ps") == plain.file("l.ps")) << c.name;
+        Result s = run_qvdraw({scene, strict});
+        EXPECT_EQ(s.status, c.strict_status) << c.name;
+        EXPECT_EQ(s.err, plain.err) << c.name;  // strict says nothing more
+        EXPECT_TRUE(s.out == plain.out) << c.name;
+        Result both = run_qvdraw({scene, {"-quiet", "-strict"}});
+        if (c.args.empty()) {
+            EXPECT_EQ(both.status, c.strict_status) << c.name;
+        }
+    }
+}

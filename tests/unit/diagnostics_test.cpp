@@ -1,8 +1,9 @@
 // Number layout of the diagnostics: free-format items, the 80-position
-// wrap, and the fixed fields.
+// wrap, and the fixed fields; the run's standard error in a quiet run.
 #include <gtest/gtest.h>
 
 #include "core/diagnostics.h"
+#include "stop_status.h"
 
 using namespace qv;
 
@@ -56,4 +57,30 @@ TEST(FixedFields, WidthsAndOverflow) {
     EXPECT_EQ(fmt_f(1.0e37, 10, 2), "**********");
     EXPECT_EQ(fmt_f(0.5, 3, 2), ".50");
     EXPECT_EQ(fmt_f(2.0, 6, 3), " 2.000");
+}
+
+TEST(ReportSink, AQuietRunKeepsTheProblemLinesAndEveryRunCountsItsWarnings) {
+    for (bool quiet : {false, true}) {
+        StringSink to;
+        ReportSink err(to);
+        err.set_quiet(quiet);
+        fixed_line(err, "title=\"a report\"");
+        warning_line(err, " >> Cannot open file a.qvn");
+        {
+            // One warning of several lines, with a nested scope: counted once.
+            ProblemLines warning(err, true);
+            FreeLine(err).text("   >>> WARNINGS <<<");
+            warning_line(err, "   Possible shadow error");
+        }
+        FreeLine(err).text("Post-translation:");
+        failure_line(err, " >> Cannot read file b.gz");
+        EXPECT_EQ(qvtest::stop_status([&] { assert_that(err, false, "ntx.le.0"); }), -1);
+        const std::string problems = " >> Cannot open file a.qvn\n    >>> WARNINGS <<<\n   Possible shadow error\n"
+                                     " >> Cannot read file b.gz\n ERROR >>>>>> ntx.le.0\n";
+        EXPECT_EQ(to.text, quiet ? problems
+                                 : "title=\"a report\"\n >> Cannot open file a.qvn\n    >>> WARNINGS <<<\n"
+                                   "   Possible shadow error\n Post-translation:\n >> Cannot read file b.gz\n"
+                                   " ERROR >>>>>> ntx.le.0\n");
+        EXPECT_EQ(err.warnings(), 2) << quiet;  // errors are not warnings
+    }
 }

@@ -32,7 +32,10 @@ int stop_status(const std::function<void()>& f) {
     return 0;
 }
 
-const char* const USAGE = " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg\n";
+// The format's usage line, and the line after it that points to the full usage.
+const char* const USAGE =
+    " Usage: qvdraw [-quality xx] [-png] < infile.qvn > outfile.jpeg\n"
+    " qvdraw -help lists every switch\n";
 
 }  // namespace
 
