@@ -10,80 +10,102 @@
 
 namespace qv {
 
-std::optional<CylinderHit> cyl1(int flag, Vec3 end1, Vec3 end2, float r, float xp, float yp) {
-    const float x1 = end1.x, y1 = end1.y, z1 = end1.z;
-    const float x2 = end2.x, y2 = end2.y, z2 = end2.z;
-    float z, ax, ay, az;
-    const float dx = x2 - x1, dy = y2 - y1, dz = z2 - z1;
-    const float L2 = dx * dx + dy * dy + dz * dz;
-    const float R2 = r * r;
-    float px = xp - x1, py = yp - y1;
-    const bool far = (flag & TRANSP) && (flag & INSIDE);
-    float s;
-    if (dx == 0 && dy == 0) {
-        // The axis points at the viewer: only an end can be seen.
-        s = z2 > z1 ? 1.0f : (z2 < z1 ? -1.0f : 0.0f);
-    } else {
-        // Side wall: alpha w^2 + beta w + gamma = 0, w the depth from z1.
-        const float alpha = dx * dx + dy * dy;
-        const float beta = -2 * dz * (px * dx + py * dy);
-        const float cr = dy * px - py * dx;
-        const float gamma = cr * cr + (px * px + py * py) * (dz * dz) - R2 * L2;
-        const float disc = beta * beta - 4 * gamma * alpha;
-        if (disc < 0) return std::nullopt;
-        float q = std::sqrt(disc);
-        if (far) q = -q;
-        const float w = (q - beta) / (2 * alpha);
-        z = z1 + w;
-        // Axial position of the hit, negative beyond end 1.
-        const float H2 = px * px + py * py + w * w;
-        const float gx = x2 - xp, gy = y2 - yp, gz = z2 - z;
-        const float G2 = gx * gx + gy * gy + gz * gz;
-        const float f = (H2 - R2) / L2;
-        s = f > 0 ? std::sqrt(f) : 0.0f;
-        if (G2 > L2 + R2 && G2 > H2) s = -s;
-        if (s >= 0 && s <= 1) {
-            ax = x1 + s * dx;
-            ay = y1 + s * dy;
-            az = z1 + s * dz;
-            return CylinderHit{z, {ax, ay, az}};
-        }
-    }
-    // Beyond the wall: the end cap at the nearer end of the axis position.
+namespace {
+
+// The cylinder as cyl1 works with it: its ends, axis and radius.
+struct Cyl {
+    float x1, y1, z1, x2, y2, z2;
+    float dx, dy, dz;  // the axis, end 1 to end 2
+    float L2, R2;      // its length squared, the radius squared
+    bool far;          // the far side is the one seen
+};
+
+enum class Wall { hit, beyond, miss };
+
+// The side wall at the pixel: a hit; or the axial position s of a line that
+// passes beyond an end (s < 0 before end 1, s > 1 past end 2, the end then
+// tested); or a miss of the whole cylinder.
+Wall side_wall(const Cyl& c, float xp, float yp, CylinderHit& hit, float& s) {
+    const float x1 = c.x1, y1 = c.y1, z1 = c.z1, x2 = c.x2, y2 = c.y2, z2 = c.z2;
+    const float dx = c.dx, dy = c.dy, dz = c.dz, L2 = c.L2, R2 = c.R2;
+    const float px = xp - x1, py = yp - y1;
+    // alpha w^2 + beta w + gamma = 0, w the depth from z1.
+    const float alpha = dx * dx + dy * dy;
+    const float beta = -2 * dz * (px * dx + py * dy);
+    const float cr = dy * px - py * dx;
+    const float gamma = cr * cr + (px * px + py * py) * (dz * dz) - R2 * L2;
+    const float disc = beta * beta - 4 * gamma * alpha;
+    if (disc < 0) return Wall::miss;
+    float q = std::sqrt(disc);
+    if (c.far) q = -q;
+    const float w = (q - beta) / (2 * alpha);
+    const float z = z1 + w;
+    // Axial position of the hit, negative beyond end 1.
+    const float H2 = px * px + py * py + w * w;
+    const float gx = x2 - xp, gy = y2 - yp, gz = z2 - z;
+    const float G2 = gx * gx + gy * gy + gz * gz;
+    const float f = (H2 - R2) / L2;
+    s = f > 0 ? std::sqrt(f) : 0.0f;
+    if (G2 > L2 + R2 && G2 > H2) s = -s;
+    if (!(s >= 0 && s <= 1)) return Wall::beyond;
+    hit = CylinderHit{z, {x1 + s * dx, y1 + s * dy, z1 + s * dz}};
+    return Wall::hit;
+}
+
+// The end cap at the nearer end of the axial position s: a hemisphere, or
+// with FLATEND a disc across the axis.
+std::optional<CylinderHit> end_cap(const Cyl& c, int flag, float xp, float yp, float s) {
+    const float dx = c.dx, dy = c.dy, dz = c.dz, R2 = c.R2;
+    float ax, ay, az, px, py;
     if (s >= 1) {
-        ax = x2;
-        ay = y2;
-        az = z2;
-        px = xp - x2;
-        py = yp - y2;
+        ax = c.x2;
+        ay = c.y2;
+        az = c.z2;
+        px = xp - c.x2;
+        py = yp - c.y2;
     } else {
-        ax = x1;
-        ay = y1;
-        az = z1;
+        ax = c.x1;
+        ay = c.y1;
+        az = c.z1;
+        px = xp - c.x1;
+        py = yp - c.y1;
     }
     const float p2 = px * px + py * py;
     if (!(flag & FLATEND)) {
         if (p2 > R2) return std::nullopt;
         // Not below 0 where px^2 + py^2 rounded onto R^2 from above.
         const float h = std::sqrt(std::max(R2 - px * px - py * py, 0.0f));
-        z = far ? az - h : az + h;
-        return CylinderHit{z, {ax, ay, az}};
+        return CylinderHit{c.far ? az - h : az + h, {ax, ay, az}};
     }
     if (dz == 0) return std::nullopt;  // the disc is seen edge-on
-    z = (dz * az - px * dx - py * dy) / dz;
+    const float z = (dz * az - px * dx - py * dy) / dz;
     const float ez = z - az;
     if (p2 + ez * ez >= R2) return std::nullopt;
     // Move the reference so that the normal is along the axis.
-    if (s >= 1) {
-        ax = xp - dx;
-        ay = yp - dy;
-        az = z - dz;
+    if (s >= 1) return CylinderHit{z, {xp - dx, yp - dy, z - dz}};
+    return CylinderHit{z, {xp + dx, yp + dy, z + dz}};
+}
+
+}  // namespace
+
+std::optional<CylinderHit> cyl1(int flag, Vec3 end1, Vec3 end2, float r, float xp, float yp) {
+    Cyl c{end1.x, end1.y, end1.z, end2.x, end2.y, end2.z, 0, 0, 0, 0, 0, (flag & TRANSP) && (flag & INSIDE)};
+    c.dx = c.x2 - c.x1;
+    c.dy = c.y2 - c.y1;
+    c.dz = c.z2 - c.z1;
+    c.L2 = c.dx * c.dx + c.dy * c.dy + c.dz * c.dz;
+    c.R2 = r * r;
+    float s;
+    if (c.dx == 0 && c.dy == 0) {
+        // The axis points at the viewer: only an end can be seen.
+        s = c.z2 > c.z1 ? 1.0f : (c.z2 < c.z1 ? -1.0f : 0.0f);
     } else {
-        ax = xp + dx;
-        ay = yp + dy;
-        az = z + dz;
+        CylinderHit hit;
+        const Wall w = side_wall(c, xp, yp, hit, s);
+        if (w == Wall::miss) return std::nullopt;
+        if (w == Wall::hit) return hit;
     }
-    return CylinderHit{z, {ax, ay, az}};
+    return end_cap(c, flag, xp, yp, s);
 }
 
 Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
