@@ -6,10 +6,11 @@
 # skipped, so a broken run resumes where it stopped.
 set -euo pipefail
 
+me=$(basename -- "$0")
 usage() {
-  cat >&2 <<'EOF'
-usage: frames.sh [options] DIR SCENE... [-- SWITCH...]
-       frames.sh [options] --generate CMD --count N DIR [-- SWITCH...]
+  cat >&2 <<EOF
+usage: $me [options] DIR SCENE... [-- SWITCH...]
+       $me [options] --generate CMD --count N DIR [-- SWITCH...]
   DIR       where the frames go: DIR/NAME.jpg, with qvdraw's messages in DIR/log/NAME.log
   SCENE     a scene file; NAME is its name without .qvn (and .gz or .Z)
   CMD N     frames 1 to N: CMD K writes frame K's scene on standard output
@@ -20,7 +21,8 @@ options:
   --sshloginfile FILE   also draw on the hosts that FILE lists (GNU parallel's
                         own option); DIR, the scenes and qvdraw must have the
                         same paths there (a shared file system)
-  --qvdraw PATH         the qvdraw to run (default: qvdraw on the PATH)
+  --qvdraw PATH         the qvdraw to run (default: qvdraw on the PATH, else the
+                        one beside this script or built in its source tree)
   --png                 PNG frames instead of JPEG
   --labels              each frame's labels into DIR/NAME.ps (qvdraw's -label)
   --serial              one frame after another here, without GNU parallel
@@ -28,7 +30,7 @@ EOF
   exit 2
 }
 
-jobs= sshloginfile= qvdraw=qvdraw ext=jpg serial= gen= count= labels=
+jobs= sshloginfile= qvdraw= ext=jpg serial= gen= count= labels=
 while [ $# -gt 0 ]; do
   case $1 in
     -j) [ $# -ge 2 ] || usage; jobs=$2; shift 2 ;;
@@ -74,6 +76,19 @@ fi
 mkdir -p -- "$dir/log"
 dir=$(cd -- "$dir" && pwd)
 case $dir in *$'\t'* | *$'\n'*) die "the frame directory's name holds a tab or a line feed" ;; esac
+# Without --qvdraw: the one on the PATH, else the one installed beside this
+# script, else the one built in the source tree this script is part of.
+if [ -z "$qvdraw" ]; then
+  if command -v qvdraw >/dev/null; then
+    qvdraw=qvdraw
+  else
+    here=$(cd -- "$(dirname -- "${BASH_SOURCE[0]}")" && pwd)
+    for q in "$here/qvdraw" "$here/../build/qvdraw" "$here/../build-install/qvdraw" "$here"/../build*/qvdraw; do
+      if [ -f "$q" ] && [ -x "$q" ]; then qvdraw=$q; break; fi
+    done
+    [ -n "$qvdraw" ] || die "no qvdraw on the PATH nor built in the source tree (make demo builds it), or give --qvdraw PATH"
+  fi
+fi
 case $qvdraw in */*) qvdraw=$(cd -- "$(dirname -- "$qvdraw")" && pwd)/$(basename -- "$qvdraw") ;; esac
 threads=("-threads" "1")
 for w in "${switches[@]}"; do [[ $w == -threads* ]] && threads=(); done

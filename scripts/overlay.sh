@@ -6,7 +6,7 @@
 set -euo pipefail
 
 usage() {
-  echo "usage: overlay.sh PICTURE LABELS OUT.png" >&2
+  echo "usage: $(basename -- "$0") PICTURE LABELS OUT.png" >&2
   echo "  PICTURE: qvdraw's JPEG or PNG; LABELS: the file written with -label" >&2
   exit 2
 }

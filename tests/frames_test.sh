@@ -69,4 +69,21 @@ for k in 1 2; do
   "$qvdraw" -png <"scenes/f $k.qvn" >"ref/f $k.png" 2>/dev/null
   cmp -s "ref/f $k.png" "gout/frame-000$k.png" || fail "generated frame $k differs from the serial run"
 done
-echo "frame set through GNU parallel: the same bytes as serial runs; resumed, failures named, generator"
+# Without --qvdraw and none on the PATH: the program built in the script's
+# own source tree (a copy of the script in a tree with a build/ of its own).
+mkdir -p tree/scripts tree/build
+cp -- "$frames" tree/scripts/frames.sh
+ln -s -- "$(cd -- "$(dirname -- "$qvdraw")" && pwd)/$(basename -- "$qvdraw")" tree/build/qvdraw
+PATH=/usr/bin:/bin
+if command -v qvdraw >/dev/null; then
+  echo "a qvdraw on /usr/bin or /bin: the lookup in the tree is not checked"
+else
+  tree/scripts/frames.sh --serial --labels tout 'scenes/f 1.qvn' 2>log || { cat log >&2; fail "no qvdraw found in the tree"; }
+  cmp -s 'ref/f 1.jpg' 'tout/f 1.jpg' || fail "the frame drawn with the tree's qvdraw differs"
+  rm tree/build/qvdraw
+  status=0
+  tree/scripts/frames.sh --serial tout2 'scenes/f 1.qvn' 2>log || status=$?
+  [ "$status" = 1 ] || fail "without any qvdraw the status is $status"
+  grep -q '^frames: no qvdraw on the PATH nor built in the source tree' log || fail "not said: $(cat log)"
+fi
+echo "frame set through GNU parallel: the same bytes as serial runs; resumed, failures named, generator, the tree's qvdraw"

@@ -15,16 +15,29 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log" >&2; fail "cmake --install"; }
 
 doc=$prefix/share/doc/qvdraw
-expected=(bin/qvdraw share/man/man1/qvdraw.1 share/doc/qvdraw/README.md share/doc/qvdraw/scene-format.md
+expected=(bin/qvdraw bin/qvdraw-frames bin/qvdraw-overlay share/man/man1/qvdraw.1 share/doc/qvdraw/README.md share/doc/qvdraw/scene-format.md
           share/doc/qvdraw/examples/guide.qvn include/qvdraw.h lib/libqvdraw.a lib/pkgconfig/qvdraw.pc
           lib/cmake/qvdraw/qvdrawConfig.cmake lib/cmake/qvdraw/qvdrawConfigVersion.cmake)
 [ -f "$src/CITATION.cff" ] && expected+=(share/doc/qvdraw/CITATION.cff)
 for f in "${expected[@]}"; do
   [ -f "$prefix/$f" ] || fail "$f not installed"
 done
-[ -x "$prefix/bin/qvdraw" ] || fail "bin/qvdraw is not executable"
-for f in "$src"/docs/*.md; do
-  cmp -s "$f" "$doc/$(basename "$f")" || fail "docs/$(basename "$f") not installed as it stands"
+for p in qvdraw qvdraw-frames qvdraw-overlay; do
+  [ -x "$prefix/bin/$p" ] || fail "bin/$p is not executable"
+done
+# The documents whole, naming the scripts as installed, and every link in
+# them leading to a file that was installed.
+for f in "$src"/README.md "$src"/docs/*.md; do
+  [ "$(wc -l <"$f")" = "$(wc -l <"$doc/$(basename "$f")")" ] || fail "$(basename "$f") not installed whole"
+done
+for f in "$doc"/*.md "$prefix/share/man/man1/qvdraw.1"; do
+  if grep -q 'scripts/\(frames\|overlay\)\.sh' "$f"; then fail "$(basename "$f") names a script of the source tree"; fi
+done
+for f in "$doc"/*.md; do
+  while read -r target; do
+    path=${target%%#*}
+    [ -z "$path" ] || [ -e "$doc/$path" ] || fail "$(basename "$f") links to $target, which is not installed"
+  done < <(grep -o '\]([^)]*)' "$f" | sed 's/^](//; s/)$//' | grep -v '^[a-z]*:' || true)
 done
 
 # The installed program draws: a 64 x 64 scene with one sphere.
@@ -58,6 +71,12 @@ grep -qx '  Output raster size =    64 x    64' "$work/err" || fail "unexpected 
 grep -qx '  spheres           =       1' "$work/err" || fail "the sphere was not counted"
 (cd "$work" && "$prefix/bin/qvdraw" <"$doc/examples/guide.qvn" >guide.jpg 2>guide.err) ||
   { cat "$work/guide.err" >&2; fail "the installed guide example does not draw"; }
+# The installed frame script finds the program beside it, with none on the PATH.
+if ! PATH=/usr/bin:/bin command -v qvdraw >/dev/null; then
+  PATH=/usr/bin:/bin "$prefix/bin/qvdraw-frames" --serial "$work/frames" "$work/scene.qvn" 2>"$work/frames.err" ||
+    { cat "$work/frames.err" >&2; fail "the installed qvdraw-frames does not draw"; }
+  cmp -s "$work/picture.jpg" "$work/frames/scene.jpg" || fail "qvdraw-frames drew another picture"
+fi
 
 # The library: a C program compiled against it with pkg-config draws the
 # scene on four threads to the command's pixels, and gets a bad scene back;
