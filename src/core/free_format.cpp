@@ -401,6 +401,46 @@ bool simple_real(const unsigned char* p, const unsigned char* e, float& out, boo
     return true;
 }
 
+// The common item as simple_real takes it, scanned and converted in one
+// pass over d[k, end) up to the blank, tab or line end after it (e is set
+// there); false, leaving the item to the steps above, for any other.
+inline bool common_item(const unsigned char* d, size_t k, size_t end, size_t& e, float& out, bool& integer,
+                        long& ival) {
+    bool neg = false;
+    if (d[k] == '+' || d[k] == '-') {
+        neg = d[k] == '-';
+        ++k;
+    }
+    uint32_t m = 0;
+    int nd = 0, exp10 = 0;
+    bool point = false, any = false;
+    for (; k < end; ++k) {
+        const unsigned c = d[k], digit = c - '0';
+        if (digit < 10) {
+            any = true;
+            if (nd > 0 || digit != 0) {
+                if (++nd > 7) return false;
+                m = m * 10 + digit;
+            }
+            exp10 -= point;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (c == ' ' || c == '\t') {
+            break;
+        } else {
+            return false;
+        }
+    }
+    if (!any || exp10 < -10) return false;
+    e = k;
+    integer = !point;
+    ival = neg ? -static_cast<long>(m) : static_cast<long>(m);
+    static const float p10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+    const float v = nd == 0 ? 0.0f : static_cast<float>(m) / p10[-exp10];
+    out = neg ? -v : v;
+    return true;
+}
+
 // Converts the lines of data[from, to) into part.
 void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into, const LineWork* work) {
     // Built apart and moved in at the end: the parts lie side by side, and
@@ -432,7 +472,20 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
         for (;;) {
             while (k < end && (d[k] == ' ' || d[k] == '\t')) ++k;
             if (k == end) break;
+            float f = 0;
+            bool integer = false;
+            long iv = 0;
             size_t e = k;
+            if (common_item(d, k, end, e, f, integer, iv)) {
+                if (l.nvals == 0 && integer) {
+                    l.has_int = true;
+                    l.ival = static_cast<int32_t>(iv);
+                }
+                if (l.nvals < MAXPREP) part.values.push_back(f);
+                if (l.nvals < INT16_MAX) ++l.nvals;
+                k = e;
+                continue;
+            }
             bool plain = true;
             while (e < end && d[e] != ' ' && d[e] != '\t') {
                 const unsigned char c = d[e];
@@ -444,9 +497,6 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
                 l.nvals = -1;
                 break;
             }
-            float f = 0;
-            bool integer = false;
-            long iv = 0;
             if (simple_real(d + k, d + e, f, integer, iv)) {
                 if (l.nvals == 0 && integer) {
                     l.has_int = true;
