@@ -38,6 +38,8 @@ private:
     void single(char c, const char* before, const char* after);
     void symbol(int code);
     void end_group();
+    int escape(const char* t, int len, int i, bool& escape_last);
+    void script(bool sub, char next);
 
     Sink& out_;
     int ialign_;
@@ -88,81 +90,85 @@ void Scanner::end_group() {
     group_ = NONE;
 }
 
+// A backslash at t[i]: a Symbol name, a new-line, half-line or back-space
+// command, or a character kept with its backslash.  Returns where the scan
+// goes on; escape_last is false when the character was kept.
+int Scanner::escape(const char* t, int len, int i, bool& escape_last) {
+    int j = i + 1;
+    while (j < len && is_letter(t[j])) ++j;
+    const int nl = j - i - 1;
+    if (nl >= 2) {
+        const int code = ltex(t + i + 1, nl);
+        if (code != 0) {
+            symbol(code);
+            i = j;
+            if (i < len && t[i] == ' ') ++i;
+            return i;
+        }
+    }
+    // A name that is no symbol acts as its first letter's command.
+    const char l = nl >= 1 ? t[i + 1] : 0;
+    if (l == 'n') {
+        aligned_flush();
+        line("LabelStart setgstate 0 FontHeight -1 mul rmoveto LabelStart currentgstate pop");
+        return i + 2;
+    }
+    if (l == 'v') {
+        aligned_flush();
+        line("0 FontHeight 0.5 mul rmoveto");
+        return i + 2;
+    }
+    if (l == 'b') {
+        aligned_flush();
+        line("FontWidth -0.5 mul 0 rmoveto");
+        return i + 2;
+    }
+    escape_last = false;
+    run_[nrun_++] = '\\';
+    if (l == 'A' && nl == 1) {
+        run_[nrun_++] = static_cast<char>(0xC5);  // ring-A of ISO Latin-1
+    } else if (i + 1 < len) {
+        run_[nrun_++] = t[i + 1];  // the backslash keeps what follows it
+    } else {
+        return i + 1;
+    }
+    return i + 2;
+}
+
+// A sub- or superscript mark followed by next: a group opened by "{", or
+// the one character.
+void Scanner::script(bool sub, char next) {
+    const char* up = "0 FontHeight 0.3 mul rmoveto";
+    const char* down = "0 FontHeight -0.3 mul rmoveto";
+    if (next == '{') {
+        plain_flush();
+        line(sub ? down : up);
+        line("ShrinkFont");
+        group_ = sub ? SUB : SUPER;
+    } else {
+        single(next, sub ? down : up, sub ? up : down);
+    }
+}
+
 void Scanner::scan(const char* t, int len) {
     bool escape_last = false;  // the last character was taken by an escape
     int i = 0;
     while (i < len) {
-        char c = t[i];
+        const char c = t[i];
         escape_last = true;
         if (c == '\\') {
-            int j = i + 1;
-            while (j < len && is_letter(t[j])) ++j;
-            int nl = j - i - 1;
-            if (nl >= 2) {
-                int code = ltex(t + i + 1, nl);
-                if (code != 0) {
-                    symbol(code);
-                    i = j;
-                    if (i < len && t[i] == ' ') ++i;
-                    continue;
-                }
-            }
-            // A name that is no symbol acts as its first letter's command.
-            char l = nl >= 1 ? t[i + 1] : 0;
-            if (l == 'n') {
-                aligned_flush();
-                line("LabelStart setgstate 0 FontHeight -1 mul rmoveto LabelStart currentgstate pop");
-                i += 2;
-                continue;
-            }
-            if (l == 'v') {
-                aligned_flush();
-                line("0 FontHeight 0.5 mul rmoveto");
-                i += 2;
-                continue;
-            }
-            if (l == 'b') {
-                aligned_flush();
-                line("FontWidth -0.5 mul 0 rmoveto");
-                i += 2;
-                continue;
-            }
-            escape_last = false;
-            run_[nrun_++] = '\\';
-            if (l == 'A' && nl == 1) {
-                run_[nrun_++] = static_cast<char>(0xC5);  // ring-A of ISO Latin-1
-            } else if (i + 1 < len) {
-                run_[nrun_++] = t[i + 1];  // the backslash keeps what follows it
-            } else {
-                i += 1;
-                continue;
-            }
+            i = escape(t, len, i, escape_last);
+        } else if ((c == '_' || c == '^') && i + 1 < len) {
+            script(c == '_', t[i + 1]);
             i += 2;
-            continue;
-        }
-        if ((c == '_' || c == '^') && i + 1 < len) {
-            const char* up = "0 FontHeight 0.3 mul rmoveto";
-            const char* down = "0 FontHeight -0.3 mul rmoveto";
-            bool sub = c == '_';
-            if (t[i + 1] == '{') {
-                plain_flush();
-                line(sub ? down : up);
-                line("ShrinkFont");
-                group_ = sub ? SUB : SUPER;
-            } else {
-                single(t[i + 1], sub ? down : up, sub ? up : down);
-            }
-            i += 2;
-            continue;
-        }
-        if (c == '}') {
+        } else if (c == '}') {
             end_group();
             ++i;
-            continue;
+        } else {
+            escape_last = false;
+            run_[nrun_++] = c;
+            ++i;
         }
-        escape_last = false;
-        run_[nrun_++] = c;
-        ++i;
     }
     if (!escape_last) aligned_flush();
 }
