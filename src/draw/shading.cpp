@@ -4,6 +4,8 @@
 // layer record; writes the pixel's tilebuf and alphabuf entries.
 #include "draw/shading.h"
 
+#include <cstring>
+
 #include "draw/lighting.h"
 #include "draw/shadow_test.h"
 #include "prepare/fog.h"
@@ -46,9 +48,13 @@ void surfaces(const SceneState& st, DrawContext& ctx, float* px, float& alpha, f
     take(t, 0, s);
     alpha = 1;
     for (;;) {
-        const bool dark = shadowed(st, ctx, xp, yp, s.zp, s.n);
         Shade sh;
         shade_surface(st, s, xp, yp, sh);
+        // Where the principal light adds nothing (a surface turned away
+        // from it) the verdict changes nothing, and its casters are not
+        // searched.
+        const bool lit_differs = std::memcmp(sh.lit, sh.shad, sizeof sh.lit) != 0;
+        const bool dark = shadowed(st, ctx, xp, yp, s.zp, s.n, lit_differs);
         for (int c = 0; c < 3; ++c) px[c] = dark ? sh.shad[c] : sh.lit[c];
         if (t.ntransp == 0) return;
         if (s.layer == 0) {

@@ -90,14 +90,15 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
     }
 }
 
-bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self) {
+bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk) {
     if (!st.header.shadow) return false;
+    const ShadowGrid& g = st.lists.sgrid;
+    if (!walk && g.covers) return false;  // nothing to warn of
     float L[3];
     light_view(st.matrices, xp, yp, zp, L);
     const float X = L[0], Y = L[1], Z = L[2];
 
     int tile;
-    const ShadowGrid& g = st.lists.sgrid;
     if (g.covers) {
         // No caster reaches a point outside the grid.
         if (std::isnan(X) || std::isnan(Y)) return false;
@@ -120,6 +121,7 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
         }
         tile = static_cast<int>(Lists::m(static_cast<int>(nsx), static_cast<int>(nsy)));
     }
+    if (!walk) return false;
 
     // Casters nearest the light first, through the packed entries of this
     // shadow tile as far as they go, then the bare list.

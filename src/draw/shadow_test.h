@@ -18,7 +18,8 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
 // True when the image-space point (xp, yp, zp) of object self lies in the
 // shadow of another object.  Points outside the shadow grid are lit; where
 // the grid could not grow to hold every caster they raise the context's
-// nsxover or nsyover.
-bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self);
+// nsxover or nsyover.  With walk false the casters are not searched (false
+// is returned), but the point's place in the grid is found for the warnings.
+bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk = true);
 
 }  // namespace qv

@@ -187,10 +187,14 @@ TEST(EndOfRun, FarShadowIndicesAreRecordedAsTheyAre) {
         d.sphere(64, 64, 0, 4, {1, 1, 1});
         far_caster(d);
         ASSERT_EQ(d.draw(), 0);
-        auto ctx = std::make_unique<qv::DrawContext>();
-        EXPECT_FALSE(qv::shadowed(d.s(), *ctx, 64.5f, 64.5f, c.z, 1));
-        EXPECT_EQ(ctx->nsyover, c.row);
-        EXPECT_EQ(ctx->nsxover, 0);
+        // Recorded too where the casters need not be searched (a surface
+        // the light does not reach).
+        for (bool walk : {true, false}) {
+            auto ctx = std::make_unique<qv::DrawContext>();
+            EXPECT_FALSE(qv::shadowed(d.s(), *ctx, 64.5f, 64.5f, c.z, 1, walk));
+            EXPECT_EQ(ctx->nsyover, c.row) << walk;
+            EXPECT_EQ(ctx->nsxover, 0) << walk;
+        }
     }
     // And the warning names it.
     Header h;
