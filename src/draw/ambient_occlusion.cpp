@@ -98,30 +98,46 @@ bool occludes(const SceneState& st, int n) {
     return is_solid(k) && k != Kind::quadric && !(st.store.flag[n] & TRANSP);
 }
 
-void draw_map(const SceneState& st, SkyMaps& m, SkyView& v) {
-    float* map = m.depth.data() + v.at;
+// The texels of one view that caster n (entries w in the view) covers get
+// its surface nearest the sky where that lies above what they hold.
+void splat(const SceneState& st, const SkyMaps& m, const SkyView& v, float* map, int n, const float* w) {
     const int side = m.side;
+    const Kind kind = st.store.type[n];
+    const int flag = st.store.flag[n];
+    Extent e;
+    if (kind == Kind::sphere)
+        e = Extent{w[0] - w[3], w[0] + w[3], w[1] - w[3], w[1] + w[3]};
+    else
+        solid_extent(kind, w, e);
+    const float inv = 1 / v.texel;
+    const float fi0 = std::floor((e.xlo - v.x0) * inv), fi1 = std::floor((e.xhi - v.x0) * inv);
+    const float fj0 = std::floor((e.ylo - v.y0) * inv), fj1 = std::floor((e.yhi - v.y0) * inv);
+    if (!(fi1 >= 0 && fj1 >= 0 && fi0 < side && fj0 < side)) return;  // also not a number
+    const int i0 = static_cast<int>(std::max(fi0, 0.0f)), i1 = static_cast<int>(std::min<float>(fi1, side - 1));
+    const int j0 = static_cast<int>(std::max(fj0, 0.0f)), j1 = static_cast<int>(std::min<float>(fj1, side - 1));
     const float scale = st.matrices.scale;
+    for (int j = j0; j <= j1; ++j) {
+        const float Y = v.y0 + (static_cast<float>(j) + 0.5f) * v.texel;
+        float* row = map + static_cast<size_t>(j) * static_cast<size_t>(side);
+        for (int i = i0; i <= i1; ++i) {
+            const float X = v.x0 + (static_cast<float>(i) + 0.5f) * v.texel;
+            float zs;
+            const Cast c = kind == Kind::sphere ? sphere_depth(w, X, Y, row[i], zs)
+                                                : caster_depth(kind, flag, w, scale, X, Y, row[i], zs);
+            if (c == Cast::accept && std::isfinite(zs)) row[i] = zs;
+        }
+    }
+}
+
+// The maps of views k0 .. k1 - 1, the casters taken one by one into all
+// of them while their entries are at hand.
+void draw_maps(const SceneState& st, SkyMaps& m, int k0, int k1) {
     float w[13];
     for (int n = 1; n <= st.store.nobj; ++n) {
-        if (!occludes(st, n) || !view_entries(st, m, v.rot, n, w)) continue;
-        Extent e;
-        solid_extent(st.store.type[n], w, e);
-        const float fi0 = std::floor((e.xlo - v.x0) / v.texel), fi1 = std::floor((e.xhi - v.x0) / v.texel);
-        const float fj0 = std::floor((e.ylo - v.y0) / v.texel), fj1 = std::floor((e.yhi - v.y0) / v.texel);
-        if (!(fi1 >= 0 && fj1 >= 0 && fi0 < side && fj0 < side)) continue;  // also not a number
-        const int i0 = static_cast<int>(std::max(fi0, 0.0f)), i1 = static_cast<int>(std::min<float>(fi1, side - 1));
-        const int j0 = static_cast<int>(std::max(fj0, 0.0f)), j1 = static_cast<int>(std::min<float>(fj1, side - 1));
-        for (int j = j0; j <= j1; ++j) {
-            const float Y = v.y0 + (static_cast<float>(j) + 0.5f) * v.texel;
-            float* row = map + static_cast<size_t>(j) * static_cast<size_t>(side);
-            for (int i = i0; i <= i1; ++i) {
-                const float X = v.x0 + (static_cast<float>(i) + 0.5f) * v.texel;
-                float zs;
-                if (caster_depth(st.store.type[n], st.store.flag[n], w, scale, X, Y, row[i], zs) == Cast::accept &&
-                    std::isfinite(zs))
-                    row[i] = zs;
-            }
+        if (!occludes(st, n)) continue;
+        for (int k = k0; k < k1; ++k) {
+            SkyView& v = m.views[static_cast<size_t>(k)];
+            if (view_entries(st, m, v.rot, n, w)) splat(st, m, v, m.depth.data() + v.at, n, w);
         }
     }
 }
@@ -205,32 +221,39 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
         v.y0 = cv[1] - radius;
         v.texel = texel;
         v.at = static_cast<size_t>(k) * m.side * m.side;
+        // turn() and the texel of open_sky in one: p - (ox, oy, 0) turned,
+        // less the map's corner, in texels.
+        const float o[3] = {m.ox, m.oy, 0};
+        for (int c = 0; c < 3; ++c) v.tx[c] = v.rot[0][c] / texel, v.ty[c] = v.rot[1][c] / texel;
+        v.tx0 = -(dot(v.rot[0], o) + v.x0) / texel;
+        v.ty0 = -(dot(v.rot[1], o) + v.y0) / texel;
+        v.tz0 = -dot(v.rot[2], o);
     }
     parallel_for(std::max(1, std::min(threads, n)), n, [&](int64_t lo_k, int64_t hi_k, int) {
-        for (int64_t k = lo_k; k < hi_k; ++k) draw_map(st, m, m.views[static_cast<size_t>(k)]);
+        draw_maps(st, m, static_cast<int>(lo_k), static_cast<int>(hi_k));
     });
 }
 
 float open_sky(const SkyMaps& m, const float p[3], const float n[3]) {
     float all = 0, open = 0;
     const int side = m.side;
+    const float fside = static_cast<float>(side);
+    const float* depth = m.depth.data();
     for (const SkyView& v : m.views) {
         const float c = dot(v.rot[2], n);
         if (!(c > 0)) continue;
         all += c;
-        float q[3];
-        turn(v.rot, m.ox, m.oy, p, q);
-        const float fi = std::floor((q[0] - v.x0) / v.texel), fj = std::floor((q[1] - v.y0) / v.texel);
-        if (!(fi >= 0 && fj >= 0 && fi < side && fj < side)) {
+        const float fi = dot(v.tx, p) + v.tx0, fj = dot(v.ty, p) + v.ty0;
+        if (!(fi >= 0 && fj >= 0 && fi < fside && fj < fside)) {
             open += c;
             continue;
         }
-        const float top = m.depth[v.at + static_cast<size_t>(fj) * static_cast<size_t>(side) + static_cast<size_t>(fi)];
+        const float top = depth[v.at + static_cast<size_t>(fj) * static_cast<size_t>(side) + static_cast<size_t>(fi)];
         // The map holds the surface at texel centres: a point on a slope
         // lies up to a texel's diagonal off its centre, so the allowance
         // grows with the slope the direction meets the surface at.
         const float slope = std::min(4.0f, std::sqrt(std::max(0.0f, 1 - c * c)) / c);
-        if (!(q[2] + v.texel * (1 + slope) < top)) open += c;
+        if (!(dot(v.rot[2], p) + v.tz0 + v.texel * (1 + slope) < top)) open += c;
     }
     return all > 0 ? open / all : 1.0f;
 }

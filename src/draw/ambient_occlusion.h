@@ -13,11 +13,13 @@
 namespace qv {
 
 struct SkyView {
-    float rot[3][3];     // rows: the view's x, y and z (toward the sky) in image space
+    float rot[3][3];       // rows: the view's x, y and z (toward the sky) in image space
     float x0 = 0, y0 = 0;  // the map's first texel's corner in the view
-    float texel = 1;     // texel size in drawn pixels
-    float depth0 = 0;    // least depth a texel can hold (open sky below every caster)
-    size_t at = 0;       // the view's first texel in SkyMaps::depth
+    float texel = 1;       // texel size in drawn pixels
+    // An image point's texel column and row: tx . p + tx0, ty . p + ty0
+    // (rounded down), and its depth rot[2] . p + tz0.
+    float tx[3], ty[3], tx0, ty0, tz0;
+    size_t at = 0;         // the view's first texel in SkyMaps::depth
 };
 
 struct SkyMaps {

@@ -47,14 +47,7 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
             return inside_triangle(d.vertices(), X, Y) ? Cast::accept : Cast::skip;
         }
         case Kind::sphere: {
-            const CSphere d(w);
-            const float r = d.r();
-            if (d.z() + r < ztop) return Cast::stop;
-            const float dx = X - d.x(), dy = Y - d.y();
-            const float d2 = dx * dx + dy * dy;
-            if (r * r <= d2) return Cast::skip;
-            zs = d.z() + std::sqrt(r * r - d2);
-            return ztop >= zs ? Cast::skip : Cast::accept;
+            return sphere_depth(w, X, Y, ztop, zs);
         }
         case Kind::cylinder: {
             const CCylinder d(w);

@@ -2,6 +2,8 @@
 // looked up in the light's view.
 #pragma once
 
+#include <cmath>
+
 #include "draw/draw_context.h"
 
 namespace qv {
@@ -14,6 +16,18 @@ enum class Cast { stop, skip, accept };
 // in the nearest-first order can rise above ztop), skip, or accept with its
 // depth zs.  scale is the picture's, for quadrics.
 Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, float Y, float ztop, float& zs);
+
+// caster_depth of a sphere (centre w[0..2], radius w[3]), which the sky
+// views meet by the million.
+inline Cast sphere_depth(const float* w, float X, float Y, float ztop, float& zs) {
+    const float r = w[3];
+    if (w[2] + r < ztop) return Cast::stop;
+    const float dx = X - w[0], dy = Y - w[1];
+    const float d2 = dx * dx + dy * dy;
+    if (r * r <= d2) return Cast::skip;
+    zs = w[2] + std::sqrt(r * r - d2);
+    return ztop >= zs ? Cast::skip : Cast::accept;
+}
 
 // True when the image-space point (xp, yp, zp) of object self lies in the
 // shadow of another object.  Points outside the shadow grid are lit; where
