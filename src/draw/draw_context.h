@@ -13,6 +13,9 @@ namespace qv {
 struct SkyMaps;
 
 constexpr int TILEPIX = MAXNPX * MAXNPY;
+// Drawn pixels around a tile whose depths its silhouette lines may need.
+constexpr int MAXRIM = 32;
+constexpr int ZROW = MAXNPX + 2 * MAXRIM;
 
 // Interpolation weights of a surface at the pixel: a and b on a triangle,
 // the axial fraction t (in a) on a cylinder.
@@ -42,7 +45,14 @@ struct DrawContext {
     int nsyover = 0;  // largest shadow-tile row met beyond the grid, 0 = none
     const SkyMaps* sky = nullptr;  // the ambient occlusion's views, when asked for
 
+    // With silhouettes: nearest depths of the tile and a rim around it,
+    // zbuf[zp(i, j)] for i, j from 1 - MAXRIM to npx + MAXRIM.
+    float zbuf[ZROW * (MAXNPY + 2 * MAXRIM)];
+    int zobj[ZROW * (MAXNPY + 2 * MAXRIM)];  // the object seen there, 0 background
+    float siljump = 0;  // the depth jump that makes an edge
+
     static int px(int i, int j) { return (j - 1) * MAXNPX + (i - 1); }
+    static int zp(int i, int j) { return (j - 1 + MAXRIM) * ZROW + (i - 1 + MAXRIM); }
 };
 
 // A failed consistency check of the drawing code.  The pixel loop reports

@@ -5,6 +5,7 @@
 #include "draw/pixel_loop.h"
 
 #include "draw/ambient_occlusion.h"
+#include "draw/silhouette.h"
 
 #include <algorithm>
 #include <chrono>
@@ -69,6 +70,8 @@ inline bool visit(const SceneState& st, Layers& t, int n, float xp, float yp, fl
     return true;
 }
 
+}  // namespace
+
 // The visibility search of one pixel over the candidates kshort[k1..k2],
 // through their packed entries (packed as the walks first reach them) as
 // far as those go, then the bare list.
@@ -98,6 +101,8 @@ void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float 
     }
     if (t.ntransp == 0 && t.ilayer[0] != 0) t.zlayer[0] = zbest;
 }
+
+namespace {
 
 // The progress line of the pixel loop on a terminal: tile rows done and
 // the time so far, redrawn in place and erased before the closing lines.
@@ -144,7 +149,11 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
             ctx.alphabuf[p] = 0;
         }
     const size_t tile = st.lists.k(ix, iy);
-    if (st.lists.kount[tile] == 0) return;  // no object reaches it: background, no fog
+    const bool lines = st.options.silhouette > 0;
+    if (st.lists.kount[tile] == 0) {  // no object reaches it: background, no fog
+        if (lines) outline_tile(st, ctx, ix, iy, true);
+        return;
+    }
     ctx.trans.ntransp = st.counters.nvtrans + st.lists.ktrans[tile];
     const int k1 = st.bins.kstart[tile], k2 = st.bins.kstop[tile];
     ctx.npack = 0;
@@ -155,9 +164,11 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
         for (int i = 1; i <= r.npx; ++i) {
             const float xp = static_cast<float>(i - 1) + xoff;
             search_pixel(st, ctx, k1, k2, xp, yp);
+            if (lines) note_depth(ctx, i, j);
             shade_pixel(st, ctx, i, j, xp, yp);
         }
     }
+    if (lines) outline_tile(st, ctx, ix, iy, false);
 }
 
 
@@ -201,6 +212,10 @@ void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
     build_sky(st, st.threads.helpers, sky);
     if (sky.ok())
         for (auto& c : ws.contexts) c->sky = &sky;
+    if (st.options.silhouette > 0) {
+        const float jump = silhouette_jump(st);
+        for (auto& c : ws.contexts) c->siljump = jump;
+    }
     draw_all(st, ws, ds, row_out);
 }
 

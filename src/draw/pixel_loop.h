@@ -17,6 +17,12 @@ namespace qv {
 // picture's width.
 using RowOut = std::function<void(const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a)>;
 
+// The visibility search of one pixel centre (xp, yp) over the candidates
+// kshort[k1..k2] of its tile into the context's layer record, packing
+// them into the context as the walks first reach them (npack 0 for a new
+// tile).
+void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float xp, float yp);
+
 // Draws tile (ix, iy) into the context's tile buffers.
 void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy);
 

@@ -12,14 +12,14 @@
 
 namespace qv {
 
-namespace {
-
 void fog(const SceneState& st, float* px, float fz) {
     const Fog& fc = st.fog;
     if (fc.fogtype < 0) return;
     const float f = foggy(fc, fz);
     for (int c = 0; c < 3; ++c) px[c] = (1 - f) * px[c] + f * fc.fogrgb[c];
 }
+
+namespace {
 
 void take(const Layers& t, int slot, Surface& s) {
     s.n = t.ilayer[slot];

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +64,24 @@ bool read_real(const char* text, size_t len, float& v) {
     if (!read_value(text, len, got, FreeTarget::r) || !std::isfinite(got)) return false;
     v = got;
     return true;
+}
+
+// "R,G,B", each from 0 to 1.
+bool colour_word(const std::string& word, float rgb[3]) {
+    const char* p = word.c_str();
+    for (int c = 0; c < 3; ++c) {
+        char* end = nullptr;
+        errno = 0;
+        const float v = std::strtof(p, &end);
+        if (end == p || errno != 0 || !(v >= 0 && v <= 1)) return false;
+        rgb[c] = v;
+        p = end;
+        if (c < 2) {
+            if (*p != ',') return false;
+            ++p;
+        }
+    }
+    return *p == '\0';
 }
 
 // "-size WxH": false when the word cannot be read (it is then examined on
@@ -125,6 +145,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     o.nthreads = 0;
     o.maxmem = 0;
     o.ao = 0;
+    o.silhouette = 0;
+    o.silrgb[0] = o.silrgb[1] = o.silrgb[2] = 0;
     o.labelfile = "label3d.ps";
     o.outfile.clear();
     o.quiet = o.strict = 0;
@@ -208,6 +230,18 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             int32_t n = 0;
             if (has_next && read_int(next, W, n) && n >= 1 && n <= 1024) {
                 o.ao = n;
+                ++k;
+            }
+        } else if (matches(w, "-silhouette")) {
+            float v;
+            if (has_next && read_real(next, W, v) && v > 0 && v <= 20) {
+                o.silhouette = v;
+                ++k;
+            }
+        } else if (matches(w, "-silcolour")) {
+            float rgb[3];
+            if (has_next && colour_word(words[k + 1], rgb)) {
+                for (int c = 0; c < 3; ++c) o.silrgb[c] = rgb[c];
                 ++k;
             }
         } else if (matches(w, "-maxmem")) {

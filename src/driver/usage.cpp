@@ -35,6 +35,8 @@ Switches:
   -threads N            draw on N threads (default: every processor allowed)
   -maxmem N             hold the scene in at most N MiB (default: what the process may use)
   -ao N                 ambient occlusion from N directions, 1-1024 (64 is usual)
+  -silhouette W         silhouette lines W output pixels wide (0 < W <= 20; fractions are thinner)
+  -silcolour R,G,B      their colour, each 0-1 (default 0,0,0: black)
   -invert               do not flip the picture vertically
   -png                  write a lossless PNG instead of the JPEG
   -o FILE               write the picture to FILE instead of standard output (PNG when FILE ends in .png)

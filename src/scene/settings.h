@@ -35,6 +35,8 @@ struct Options {
     int nthreads = 0;     // drawing threads, 0 = every core the process may use
     int maxmem = 0;       // memory ceiling in MiB, 0 = what the process may use
     int ao = 0;           // directions of the ambient occlusion, 0 = none
+    float silhouette = 0;  // width of the silhouette lines in output pixels, 0 = none
+    float silrgb[3] = {0, 0, 0};  // their colour
     std::string outfile;  // picture file, empty = standard output
     int quiet = 0;        // "-quiet": standard error gets the warnings and errors alone
     int strict = 0;       // "-strict": a complete picture with a warning ends with status 3
