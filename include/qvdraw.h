@@ -39,7 +39,8 @@ typedef struct qvdraw_result qvdraw_result;
  * no memory) is *out NULL and the status -1. */
 QVDRAW_API int qvdraw_render(const void *scene, size_t scene_len, const char *const *words, int nwords,
                              qvdraw_result **out);
-/* The same for the scene in the file at path. */
+/* The same for the scene in the file at path (named in the reader's
+ * messages). */
 QVDRAW_API int qvdraw_render_file(const char *path, const char *const *words, int nwords, qvdraw_result **out);
 /* Either of the above (scene NULL: the file at path), ending soon after
  * *cancel becomes nonzero (it is only read; set it from another thread or a
@@ -69,8 +70,8 @@ QVDRAW_API int qvdraw_result_format(const qvdraw_result *r);
 QVDRAW_API int qvdraw_result_quality(const qvdraw_result *r);
 /* The standard-error text, never NULL. */
 QVDRAW_API const char *qvdraw_result_messages(const qvdraw_result *r);
-/* The label file's text (-label) when the scene holds labels, else NULL.
- * No label file is written. */
+/* The label file's text (-label) when the picture was drawn and the scene
+ * holds labels, else NULL.  No label file is written. */
 QVDRAW_API const char *qvdraw_result_labels(const qvdraw_result *r);
 QVDRAW_API void qvdraw_result_free(qvdraw_result *r);
 

@@ -3,9 +3,12 @@
 # program (run on a small scene and on the guide's example), the manual
 # page (formatted by man or groff where present), the documents, and the
 # library with its header, pkg-config file and CMake package.
-#   tests/install_test.sh BUILD_DIR
+#   tests/install_test.sh BUILD_DIR [CFLAGS]
+# CFLAGS: the sanitizer flags of that build, which a program linking its
+# library needs too.
 set -euo pipefail
 build=$1
+san=${2:-}
 src=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/qvdraw-install.XXXXXX")
 trap 'rm -rf -- "$work"' EXIT
@@ -90,12 +93,12 @@ client() {
   "$@" "$work/scene.qvn" "$work/picture.png" >"$work/client.out" 2>&1 || { cat "$work/client.out" >&2; return 1; }
 }
 # shellcheck disable=SC2046
-cc -std=c99 -Wall -Werror -o "$work/client" "$src/tests/library/client.c" $(pkg-config --cflags --libs qvdraw libpng) \
+cc -std=c99 -Wall -Werror $san -o "$work/client" "$src/tests/library/client.c" $(pkg-config --cflags --libs qvdraw libpng) \
   -lpthread || fail "a C program does not build with pkg-config --cflags --libs qvdraw"
 LD_LIBRARY_PATH=$prefix/lib client "$work/client" || fail "the C program against the shared library"
 # shellcheck disable=SC2046
 # The archive by its file name: -lqvdraw would take the shared library.
-cc -std=c99 -Wall -Werror -o "$work/client-static" "$src/tests/library/client.c" $(pkg-config --cflags qvdraw) \
+cc -std=c99 -Wall -Werror $san -o "$work/client-static" "$src/tests/library/client.c" $(pkg-config --cflags qvdraw) \
   $(pkg-config --static --libs qvdraw libpng | sed 's/-lqvdraw\b/-l:libqvdraw.a/') -lpthread 2>"$work/cc.err" ||
   { cat "$work/cc.err" >&2; fail "a C program does not build with pkg-config --static"; }
 client "$work/client-static" || fail "the C program against the static library"
@@ -112,7 +115,8 @@ target_link_libraries(shared PRIVATE qvdraw::qvdraw PNG::PNG Threads::Threads)
 add_executable(static "$src/tests/library/client.c")
 target_link_libraries(static PRIVATE qvdraw::static PNG::PNG Threads::Threads)
 EOF
-{ cmake -S "$work/cmake-client" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" &&
+{ cmake -S "$work/cmake-client" -B "$work/cmake-build" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_C_FLAGS="$san" \
+    -DCMAKE_EXE_LINKER_FLAGS="$san" &&
   cmake --build "$work/cmake-build"; } >"$work/cmake.log" 2>&1 || { cat "$work/cmake.log" >&2; fail "find_package(qvdraw)"; }
 client "$work/cmake-build/shared" || fail "the CMake package's qvdraw::qvdraw"
 client "$work/cmake-build/static" || fail "the CMake package's qvdraw::static"

@@ -71,12 +71,18 @@ py::object pixel_array(py::object self) {
 // (or any exception a signal handler raises) sets the cancel flag, and the
 // exception is raised once the run has ended.
 Result render(py::object scene, py::object path, const std::vector<std::string>& words) {
-    std::string text, file;
+    // The scene's bytes are read where they are: a bytes object does not
+    // change, and this frame holds it until the run has ended.
     const bool from_memory = !scene.is_none();
-    if (from_memory)
-        text = scene.cast<std::string>();
-    else
+    char* data = nullptr;
+    Py_ssize_t size = 0;
+    std::string file;
+    if (from_memory) {
+        if (!PyBytes_Check(scene.ptr()) || PyBytes_AsStringAndSize(scene.ptr(), &data, &size) != 0)
+            throw py::type_error("the scene's text is bytes");
+    } else {
         file = path.cast<std::string>();
+    }
     std::vector<const char*> w;
     for (const std::string& s : words) w.push_back(s.c_str());
 
@@ -89,7 +95,7 @@ Result render(py::object scene, py::object path, const std::vector<std::string>&
     {
         py::gil_scoped_release released;
         std::thread runner([&] {
-            qvdraw_render_cancellable(from_memory ? text.data() : nullptr, text.size(), file.c_str(), w.data(),
+            qvdraw_render_cancellable(from_memory ? data : nullptr, static_cast<size_t>(size), file.c_str(), w.data(),
                                       static_cast<int>(w.size()), &cancel, &out);
             std::lock_guard<std::mutex> g(m);
             done = true;

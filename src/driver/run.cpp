@@ -105,6 +105,8 @@ void phases(RunState& st, RunIO& io) {
     InputStack& in = st.input.stack;
     if (io.stdin_text)
         in.files[0].attach_memory(io.stdin_text->data(), io.stdin_text->size(), io.stdin_name);
+    else if (io.stdin_data)
+        in.files[0].attach_memory(io.stdin_data, io.stdin_size, io.stdin_name);
     else
         in.files[0].attach_fd(io.stdin_fd, io.stdin_name);
     in.level = 0;
@@ -136,7 +138,7 @@ int run(RunIO& io) {
         return 1;
     }
     // A scene typed at a terminal is never what was meant: say how to give one.
-    if (!io.stdin_text && io.stdin_fd >= 0 && isatty(io.stdin_fd) == 1) {
+    if (!io.stdin_text && !io.stdin_data && io.stdin_fd >= 0 && isatty(io.stdin_fd) == 1) {
         err.put(std::string(STDIN_TERMINAL) + "\n");
         return -1;
     }

@@ -19,6 +19,8 @@ struct RunIO {
     EnvLookup env;                  // null: no variables set
     int stdin_fd = -1;              // the scene from a descriptor ...
     const std::string* stdin_text = nullptr;  // ... or from memory
+    const char* stdin_data = nullptr;         // ... or from the caller's bytes, not copied
+    size_t stdin_size = 0;
     std::string stdin_name = "(unnamed)";     // its name in messages
     Sink* out = nullptr;
     Sink* err = nullptr;

@@ -76,10 +76,9 @@ void render_into(qvdraw_result& r, const void* scene, size_t len, const char* pa
         qv::RunIO io;
         io.args = word_list(words, nwords);
         io.env = process_env;
-        std::string text;
         if (scene) {
-            text.assign(static_cast<const char*>(scene), len);
-            io.stdin_text = &text;
+            io.stdin_data = static_cast<const char*>(scene);
+            io.stdin_size = len;
         } else {
             fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
             if (fd < 0) {
