@@ -196,6 +196,88 @@ Line coded_line(SceneState& st, LabelRecords* labels, InputFile& f, int32_t code
 
 }  // namespace
 
+namespace {
+
+// What the object stream keeps from one record to the next.
+struct StreamState {
+    // One buffer for every record: a null value keeps what the previous
+    // record left in its place.
+    float buf[MAXVAL] = {};
+    FreeTarget targets[MAXVAL];
+    char line[80];
+    long unknown_at = -1;                   // the line of the last unrecognized line
+    const InputFile* unknown_in = nullptr;  // and its file
+    StreamState() {
+        for (int k = 0; k < MAXVAL; ++k) targets[k] = FreeTarget::r(buf[k]);
+    }
+    StreamState(const StreamState&) = delete;  // the targets point into its own buffer
+    StreamState& operator=(const StreamState&) = delete;
+};
+
+// What one step of the stream leaves to do.
+enum class Step {
+    next,    // go on with the next line
+    stop,    // the object stream has ended
+    record,  // read the record's values
+};
+
+// The type line of the next record: a record to read (kind, flatend and
+// at set), a line or a file's end dealt with, or the stream's end.
+Step type_step(SceneState& st, SceneInput& in, LabelRecords* labels, InputFile& f, StreamState& ss, Kind& kind,
+               bool& flatend, long& at) {
+    int32_t code = 0;
+    Line l;
+    bool was_blank = false;
+    if (f.take_integer_line(code, 80, 0, 19)) {
+        at = f.text_line();
+        l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
+    } else {
+        if (line_read(f, ss.line, 80) != ReadStatus::ok)
+            return file_end(st, in, End::file, 0, kind, false) ? Step::stop : Step::next;
+        at = f.text_line();
+        was_blank = blank(ss.line);
+        l = type_line(st, in, labels, f, ss.line, kind, flatend);
+    }
+    if (l == Line::unknown) {
+        ss.unknown_at = at;
+        ss.unknown_in = &f;
+    }
+    if (l == Line::done || l == Line::unknown) return Step::next;
+    if (l != Line::record) {
+        const bool after = ss.unknown_in == &f && ss.unknown_at == at - 1;
+        const End why = l == Line::cut ? End::cut : was_blank ? End::blank : End::zero;
+        return file_end(st, in, why, at, kind, after) ? Step::stop : Step::next;
+    }
+    return Step::record;
+}
+
+// The values of a record of kind, beginning on line at, handed to its
+// handler; or the end of the file that an end or a record of zeros makes.
+Step record_step(SceneState& st, SceneInput& in, InputFile& f, StreamState& ss, Kind kind, bool flatend, long at) {
+    const int inmode = st.header.inmode;
+    const bool typed = inmode != 1 && inmode != 2;
+    const int n = values_read(kind);
+    const FormatEntry& fe = st.header.fmt[typed ? code_of(kind) : inmode];
+    const ReadResult r = fe.freefmt ? free_read(f, ss.targets, n) : fixed_read(f, fe.text, 80, ss.buf, n);
+    if (r.status == ReadStatus::error)
+        read_fault(st.err, r, &f, record_name(kind), fe.freefmt ? nullptr : fe.text, 80);
+    End why = End::file;
+    if (r.status == ReadStatus::end) {
+        // Without type lines, an end before the first value is the
+        // file's own end.
+        if (typed || r.partial) why = End::cut;
+    } else {
+        bool zeros = true;
+        for (int k = 0; k < n; ++k) zeros = zeros && ss.buf[k] == 0;
+        if (zeros) why = End::zeros;
+        else if (!store_record(st, f, kind, flatend, ss.buf, r.worked)) why = End::cut_options;
+        else return Step::next;
+    }
+    return file_end(st, in, why, at, kind, false) ? Step::stop : Step::next;
+}
+
+}  // namespace
+
 void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
     // The store's pages made present beside the reading while it lasts.
     PagesAhead pages;
@@ -216,16 +298,7 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
 
     const int inmode = st.header.inmode;
     const bool typed = inmode != 1 && inmode != 2;
-    // One buffer for every record: a null value keeps what the previous
-    // record left in its place.
-    float buf[MAXVAL] = {};
-    FreeTarget targets[MAXVAL];
-    for (int k = 0; k < MAXVAL; ++k) targets[k] = FreeTarget::r(buf[k]);
-    char line[80];
-
-    // The line of the last unrecognized line, and its file.
-    long unknown_at = -1;
-    const InputFile* unknown_in = nullptr;
+    StreamState ss;
     for (unsigned polled = 0;; ++polled) {
         if ((polled & 4095) == 0) check_cancel(st.cancel, st.err);
         InputFile& f = in.stack.top();
@@ -233,53 +306,9 @@ void object_input(SceneState& st, SceneInput& in, LabelRecords* labels) {
         long at = f.line_number();  // where the record begins
         try {
             bool flatend = false;
-            if (typed) {
-                int32_t code = 0;
-                Line l;
-                bool was_blank = false;
-                if (f.take_integer_line(code, 80, 0, 19)) {
-                    at = f.text_line();
-                    l = coded_line(st, labels, f, code, kind, flatend);  // converted ahead
-                } else {
-                    if (line_read(f, line, 80) != ReadStatus::ok) {
-                        if (file_end(st, in, End::file, 0, kind, false)) break;
-                        continue;
-                    }
-                    at = f.text_line();
-                    was_blank = blank(line);
-                    l = type_line(st, in, labels, f, line, kind, flatend);
-                }
-                if (l == Line::unknown) {
-                    unknown_at = at;
-                    unknown_in = &f;
-                }
-                if (l == Line::done || l == Line::unknown) continue;
-                if (l != Line::record) {
-                    const bool after = unknown_in == &f && unknown_at == at - 1;
-                    const End why = l == Line::cut ? End::cut : was_blank ? End::blank : End::zero;
-                    if (file_end(st, in, why, at, kind, after)) break;
-                    continue;
-                }
-            }
-
-            const int n = values_read(kind);
-            const FormatEntry& fe = st.header.fmt[typed ? code_of(kind) : inmode];
-            const ReadResult r = fe.freefmt ? free_read(f, targets, n) : fixed_read(f, fe.text, 80, buf, n);
-            if (r.status == ReadStatus::error)
-                read_fault(st.err, r, &f, record_name(kind), fe.freefmt ? nullptr : fe.text, 80);
-            End why = End::file;
-            if (r.status == ReadStatus::end) {
-                // Without type lines, an end before the first value is the
-                // file's own end.
-                if (typed || r.partial) why = End::cut;
-            } else {
-                bool zeros = true;
-                for (int k = 0; k < n; ++k) zeros = zeros && buf[k] == 0;
-                if (zeros) why = End::zeros;
-                else if (!store_record(st, f, kind, flatend, buf, r.worked)) why = End::cut_options;
-                else continue;
-            }
-            if (file_end(st, in, why, at, kind, false)) break;
+            Step step = typed ? type_step(st, in, labels, f, ss, kind, flatend, at) : Step::record;
+            if (step == Step::record) step = record_step(st, in, f, ss, kind, flatend, at);
+            if (step == Step::stop) break;
         } catch (const Stop& s) {
             if (s.check) place(st, f, at, record_of(kind));
             throw;
