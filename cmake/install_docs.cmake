@@ -8,6 +8,7 @@ function(qv_install_text from to)
   if(name STREQUAL "README.md")
     string(REPLACE "[docs/scene-format.md](docs/scene-format.md)" "[scene-format.md](scene-format.md)"
            text "${text}")
+    string(REPLACE "](docs/scene-format.md" "](scene-format.md" text "${text}")
     string(REPLACE "[docs/qvdraw.1](docs/qvdraw.1) (`man -l docs/qvdraw.1`)" "`man qvdraw`" text "${text}")
   elseif(name STREQUAL "scene-format.md")
     string(REPLACE "[scripts/overlay.sh](../scripts/overlay.sh)" "`qvdraw-overlay`" text "${text}")

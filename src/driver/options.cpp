@@ -110,6 +110,7 @@ const char* form_of(const std::string& sw) {
     if (sw == "-fontscale") return "a number, the labels' font scale";
     if (sw == "-threads") return "a whole number 1 or more";
     if (sw == "-maxmem") return "a whole number of MiB, 1 or more";
+    if (sw == "-ao") return "a whole number of directions, 1 to 1024";
     return "a file name";  // -o
 }
 
@@ -231,6 +232,8 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             if (has_next && read_int(next, W, n) && n >= 1 && n <= 1024) {
                 o.ao = n;
                 ++k;
+            } else {
+                refuse("-ao", k);
             }
         } else if (matches(w, "-silhouette")) {
             float v;

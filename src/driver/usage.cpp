@@ -40,6 +40,8 @@ Switches:
   -invert               do not flip the picture vertically
   -png                  write a lossless PNG instead of the JPEG
   -o FILE               write the picture to FILE instead of standard output (PNG when FILE ends in .png)
+  -quiet                on standard error only the warnings and errors
+  -strict               status 3 for a complete picture whose run gave a warning
   -help, --help, -h     this text, on standard output
   -version, --version   the version and the libraries it was built with
 
@@ -49,6 +51,7 @@ Environment:
 
 Exit status:
   0                     the picture was written completely
+  3                     with -strict: written completely, with a warning
   255                   a check of the scene or the command line failed
   2                     a number in the scene could not be read
   1                     the JPEG or PNG library or the output failed

@@ -124,6 +124,8 @@ TEST(Options, HintsAfterTheUsageLineSayWhatWasMeant) {
         {{"-threads", "2.5"}, {" Unfamiliar switch: 2.5         ", usage, help, " -threads takes a whole number 1 or more"}},
         {{"-maxmem", "lots"}, {" Unfamiliar switch: lots        ", usage, help,
                                " -maxmem takes a whole number of MiB, 1 or more"}},
+        {{"-ao", "2000"}, {" Unfamiliar switch: 2000        ", usage, help,
+                           " -ao takes a whole number of directions, 1 to 1024"}},
         {{"-qual", "high"}, {" Unfamiliar switch: high        ", usage, help,
                              " -qual takes a whole number, the JPEG quality 1 to 100"}},
         {{"-fontscale", "big"}, {" Unfamiliar switch: big         ", usage, help,
