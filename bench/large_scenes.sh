@@ -15,6 +15,8 @@ aasamples="4 8"
 tachyon_atoms="100000 1000000"
 big_atoms=100000
 big_size=16000x16000
+looks="-ao 16;-ao 64;-silhouette 1"
+skylight=0.8
 phases=1
 build="$repo/build"
 dir=""
@@ -29,6 +31,10 @@ usage: bench/large_scenes.sh [options]
   --aasamples "A ..."      Tachyon's -aasamples values, "" for no Tachyon (default "$aasamples")
   --tachyon-atoms "N ..."  the atom counts Tachyon draws (default "$tachyon_atoms")
   --big N                  atom count of the ${big_size} case, 0 for none (default $big_atoms)
+  --looks "W ...;W ..."    qvdraw cases beside the plain one, ";" between them, each against it
+                           (default "$looks"; "" for none)
+  --skylight S             Tachyon's -add_skylight value, against qvdraw's last -ao case on all cores
+                           (default $skylight; "" for none)
   --no-phases              leave out bench_draw's phase times
   --build DIR              where qvdraw and bench_draw are (default build/)
   --dir DIR                scratch directory, kept; scenes already there are used again
@@ -46,6 +52,8 @@ while [ $# -gt 0 ]; do
     --aasamples) [ $# -ge 2 ] || need_value "$1"; aasamples=$2; shift 2 ;;
     --tachyon-atoms) need_value "$@"; tachyon_atoms=$2; shift 2 ;;
     --big) need_value "$@"; big_atoms=$2; shift 2 ;;
+    --looks) [ $# -ge 2 ] || need_value "$1"; looks=$2; shift 2 ;;
+    --skylight) [ $# -ge 2 ] || need_value "$1"; skylight=$2; shift 2 ;;
     --no-phases) phases=0; shift ;;
     --build) need_value "$@"; build=$2; shift 2 ;;
     --dir) need_value "$@"; dir=$2; shift 2 ;;
@@ -146,6 +154,19 @@ for n in $atoms; do
           "$dir/err.txt" "$build/qvdraw" "${words[@]}")
     echo "$row"
     if [[ "$row" == *" exit 0" ]]; then wall_of[$n,$t]=$(median_of "$row"); fi
+    IFS=';' read -r -a look_cases <<< "$looks"
+    for look in "${look_cases[@]}"; do
+      [ -n "${look// /}" ] || continue
+      read -r -a look_words <<< "$look"
+      row=$(measure "qvdraw 1024x1024, threads $t, $look" "$repeat" "$records" "$dir/mol-$n.qvn" "$dir/out.jpg" \
+            "$dir/err.txt" "$build/qvdraw" "${words[@]}" "${look_words[@]}")
+      echo "$row"
+      if [[ "$row" == *" exit 0" ]] && [ -n "${wall_of[$n,$t]:-}" ]; then
+        wall_of[$n,$t,$look]=$(median_of "$row")
+        awk -v a="${wall_of[$n,$t,$look]}" -v q="${wall_of[$n,$t]}" -v s="$look" \
+          'BEGIN { printf "   %s against the plain run: %.2f x the median wall time\n", s, a / q }'
+      fi
+    done
   done
   if [ "$want" = tachyon ]; then
     for a in $aasamples; do
@@ -157,6 +178,18 @@ for n in $atoms; do
           'BEGIN { printf "   Tachyon at -aasamples %s against qvdraw on all cores: %.2f x the median wall time\n", s, a / q }'
       fi
     done
+  fi
+  if [ "$want" = tachyon ] && [ -n "$skylight" ]; then
+    last_ao=""
+    IFS=';' read -r -a look_cases <<< "$looks"
+    for look in "${look_cases[@]}"; do [[ "$look" == *-ao* ]] && last_ao=$look; done
+    row=$(measure "tachyon 1024x1024, all, -add_skylight $skylight" "$repeat" "$records" - /dev/null "$dir/err.txt" \
+          tachyon "$dir/mol-$n.dat" -add_skylight "$skylight" -format JPEG -o "$dir/tachyon.jpg")
+    echo "$row"
+    if [[ "$row" == *" exit 0" ]] && [ -n "$last_ao" ] && [ -n "${wall_of[$n,all,$last_ao]:-}" ]; then
+      awk -v a="$(median_of "$row")" -v q="${wall_of[$n,all,$last_ao]}" -v s="$last_ao" \
+        'BEGIN { printf "   Tachyon -add_skylight against qvdraw %s on all cores: %.2f x the median wall time\n", s, a / q }'
+    fi
   fi
   if [ "$phases" = 1 ]; then
     for t in $threads; do
