@@ -18,6 +18,12 @@ struct Candidate {
 };
 
 constexpr int MAXPACK = 2048;  // packed entries of one list; the rest is walked bare
+constexpr int PACK_AHEAD = 8;  // entries packed at a time, ahead of the walk that needs the first
+
+// Whether (x, y) lies outside the entry's box, where its test cannot hit.
+inline bool outside(const Candidate& c, float x, float y) {
+    return x < c.xlo || x > c.xhi || y < c.ylo || y > c.yhi;
+}
 
 // Entry for object n of an image tile list.
 void pack_image(const SceneState& st, int n, Candidate& c);

@@ -30,7 +30,7 @@ namespace {
 
 // Tests object n at the pixel and takes a hit into the layers; false when
 // the walk ends here.
-inline bool visit(const SceneState& st, Layers& t, int n, float xp, float yp, float& zbest) {
+[[gnu::always_inline]] inline bool visit(const SceneState& st, Layers& t, int n, float xp, float yp, float& zbest) {
     const Store& s = st.store;
     const int flag = s.flag[n];
     HitOut h;
@@ -73,8 +73,8 @@ inline bool visit(const SceneState& st, Layers& t, int n, float xp, float yp, fl
 }  // namespace
 
 // The visibility search of one pixel over the candidates kshort[k1..k2],
-// through their packed entries (packed as the walks first reach them) as
-// far as those go, then the bare list.
+// through their packed entries (packed a few at a time as the walks first
+// reach them) as far as those go, then the bare list.
 void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float xp, float yp) {
     Layers& t = ctx.trans;
     const float backclip = st.limits.backclip;
@@ -82,15 +82,25 @@ void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float 
     float zbest = backclip;  // nothing at or behind the back limit is seen
     const int count = k2 - k1 + 1;
     const int npack = std::min(count, MAXPACK);
+    const Candidate* cand = ctx.cand;
     int c = 0;
-    for (; c < npack; ++c) {
-        if (c == ctx.npack) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + c)], ctx.cand[ctx.npack++]);
-        const Candidate& e = ctx.cand[c];
-        if (e.stop <= zbest) break;
-        if (xp < e.xlo || xp > e.xhi || yp < e.ylo || yp > e.yhi) continue;
-        if (!visit(st, t, e.n, xp, yp, zbest)) break;
+    bool ended = false;
+    while (!ended && c < npack) {
+        if (c == ctx.npack) {
+            const int upto = std::min(npack, ctx.npack + PACK_AHEAD);
+            for (int k = ctx.npack; k < upto; ++k) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + k)], ctx.cand[k]);
+            ctx.npack = upto;
+        }
+        // Up to the last packed entry the walk looks at nothing else.
+        for (const int end = ctx.npack; c < end; ++c) {
+            const Candidate& e = cand[c];
+            if (e.stop <= zbest || (!outside(e, xp, yp) && !visit(st, t, e.n, xp, yp, zbest))) {
+                ended = true;
+                break;
+            }
+        }
     }
-    if (c == MAXPACK) {
+    if (!ended && c == MAXPACK) {
         const Store& s = st.store;
         const bool hidden = st.counters.nhidden > 0;
         for (int k = k1 + MAXPACK; k <= k2; ++k) {

@@ -33,9 +33,9 @@ bool shadow_index(float v, int64_t& idx) {
 // largest 32-bit value.
 int shown_index(int64_t idx) { return static_cast<int>(std::min<int64_t>(idx, INT32_MAX)); }
 
-}  // namespace
-
-Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, float Y, float ztop, float& zs) {
+// The caster test, made part of the shadow walk that calls it most.
+[[gnu::always_inline]] inline Cast depth_of(Kind kind, int flag, const float* w, float scale, float X, float Y,
+                                            float ztop, float& zs) {
     switch (kind) {
         case Kind::triangle: {
             const CTriangle d(w);
@@ -83,6 +83,12 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
     }
 }
 
+}  // namespace
+
+Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, float Y, float ztop, float& zs) {
+    return depth_of(kind, flag, w, scale, X, Y, ztop, zs);
+}
+
 bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk) {
     if (!st.header.shadow) return false;
     const ShadowGrid& g = st.lists.sgrid;
@@ -126,26 +132,39 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
     int& filled = sc.filled[slot];
     float ztop = 2 * st.limits.backclip;
     int caster = 0;
-    for (int idx = 0; idx < count; ++idx) {
-        int q;
-        if (idx < MAXPACK) {
-            if (idx == filled) pack_shadow(st, b.mshort[static_cast<size_t>(k1 + idx)], e[filled++]);
-            const Candidate& c = e[idx];
-            if (c.n < 0 && -c.n != self) continue;  // clear objects cast no shadow
-            if (c.stop < ztop) break;
-            if (X < c.xlo || X > c.xhi || Y < c.ylo || Y > c.yhi) continue;
-            q = c.n < 0 ? -c.n : c.n;
-        } else {
-            q = b.mshort[static_cast<size_t>(k1 + idx)];
-            if ((st.store.flag[q] & TRANSP) && q != self) continue;
-        }
+    // Offers caster q; false when the walk ends there.
+    auto offer = [&](int q) __attribute__((always_inline)) {
         float zs;
-        const Cast c = caster_depth(st.store.type[q], st.store.flag[q], st.store.sdt(q), st.matrices.scale, X, Y, ztop, zs);
-        if (c == Cast::stop) break;
+        const Cast c = depth_of(st.store.type[q], st.store.flag[q], st.store.sdt(q), st.matrices.scale, X, Y, ztop, zs);
+        if (c == Cast::stop) return false;
         if (c == Cast::accept && std::isfinite(zs)) {  // an overflowed depth casts nothing
             ztop = zs;
             caster = q;
         }
+        return true;
+    };
+    const int npack = std::min(count, MAXPACK);
+    int idx = 0;
+    bool ended = false;
+    while (!ended && idx < npack) {
+        if (idx == filled) {
+            const int upto = std::min(npack, filled + PACK_AHEAD);
+            for (; filled < upto; ++filled) pack_shadow(st, b.mshort[static_cast<size_t>(k1 + filled)], e[filled]);
+        }
+        // Up to the last packed entry the walk looks at nothing else.
+        for (const int end = filled; idx < end; ++idx) {
+            const Candidate& c = e[idx];
+            if (c.n < 0 && -c.n != self) continue;  // clear objects cast no shadow
+            if (c.stop < ztop || (!outside(c, X, Y) && !offer(c.n < 0 ? -c.n : c.n))) {
+                ended = true;
+                break;
+            }
+        }
+    }
+    for (idx = MAXPACK; !ended && idx < count; ++idx) {
+        const int q = b.mshort[static_cast<size_t>(k1 + idx)];
+        if ((st.store.flag[q] & TRANSP) && q != self) continue;
+        ended = !offer(q);
     }
     if (caster == 0 || caster == self) return false;
     return Z + st.raster.edgetol < ztop;
