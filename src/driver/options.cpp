@@ -111,6 +111,8 @@ const char* form_of(const std::string& sw) {
     if (sw == "-threads") return "a whole number 1 or more";
     if (sw == "-maxmem") return "a whole number of MiB, 1 or more";
     if (sw == "-ao") return "a whole number of directions, 1 to 1024";
+    if (sw == "-silhouette") return "a width in output pixels, above 0 and at most 20";
+    if (sw == "-silcolour") return "R,G,B, each 0 to 1";
     return "a file name";  // -o
 }
 
@@ -240,12 +242,16 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             if (has_next && read_real(next, W, v) && v > 0 && v <= 20) {
                 o.silhouette = v;
                 ++k;
+            } else {
+                refuse("-silhouette", k);
             }
         } else if (matches(w, "-silcolour")) {
             float rgb[3];
             if (has_next && colour_word(words[k + 1], rgb)) {
                 for (int c = 0; c < 3; ++c) o.silrgb[c] = rgb[c];
                 ++k;
+            } else {
+                refuse("-silcolour", k);
             }
         } else if (matches(w, "-maxmem")) {
             int32_t mib = 0;
