@@ -414,23 +414,27 @@ inline bool common_item(const unsigned char* d, size_t k, size_t end, size_t& e,
     uint32_t m = 0;
     int nd = 0, exp10 = 0;
     bool point = false, any = false;
-    for (; k < end; ++k) {
-        const unsigned c = d[k], digit = c - '0';
-        if (digit < 10) {
+    unsigned digit;
+    // Leading zeros, the whole part, then a point with the fraction (its
+    // zeros before the first significant digit only move the point).
+    for (; k < end && d[k] == '0'; ++k) any = true;
+    for (; k < end && (digit = static_cast<unsigned>(d[k]) - '0') < 10; ++k) {
+        if (++nd > 7) return false;
+        m = m * 10 + digit;
+        any = true;
+    }
+    if (k < end && d[k] == '.') {
+        point = true;
+        ++k;
+        if (nd == 0)
+            for (; k < end && d[k] == '0'; ++k, --exp10) any = true;
+        for (; k < end && (digit = static_cast<unsigned>(d[k]) - '0') < 10; ++k, --exp10) {
+            if (++nd > 7) return false;
+            m = m * 10 + digit;
             any = true;
-            if (nd > 0 || digit != 0) {
-                if (++nd > 7) return false;
-                m = m * 10 + digit;
-            }
-            exp10 -= point;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else if (c == ' ' || c == '\t') {
-            break;
-        } else {
-            return false;
         }
     }
+    if (k < end && d[k] != ' ' && d[k] != '\t') return false;
     if (!any || exp10 < -10) return false;
     e = k;
     integer = !point;
