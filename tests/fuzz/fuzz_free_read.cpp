@@ -1,5 +1,7 @@
 // Fuzz target: the free-format reader on arbitrary text, into every kind
-// of target, from a text and from a file.
+// of target, from a text and from a file; and reals read from a file one
+// by one against the same read with the lines converted ahead, which must
+// agree to the bit.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,5 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (free_read(f, chosen, count).status == ReadStatus::end) break;
     char line[80];
     line_read(f, line, 80);
+
+    InputFile one, ahead;
+    one.attach_memory(text, n, "fuzz");
+    ahead.attach_memory(text, n, "fuzz");
+    ahead.set_converting(true);
+    const int reals = 1 + static_cast<int>(sel % 4);
+    for (int rep = 0; rep < 4; ++rep) {
+        float a[4], b[4];
+        std::memset(a, 0, sizeof a);
+        std::memset(b, 0, sizeof b);
+        FreeTarget ta[4], tb[4];
+        for (int k = 0; k < reals; ++k) {
+            ta[k] = FreeTarget::r(a[k]);
+            tb[k] = FreeTarget::r(b[k]);
+        }
+        const ReadResult ra = free_read(one, ta, reals), rb = free_read(ahead, tb, reals);
+        if (ra.status != rb.status || std::memcmp(a, b, sizeof a) != 0 || one.line_number() != ahead.line_number())
+            __builtin_trap();
+        if (!ra.ok()) break;
+    }
     return 0;
 }
