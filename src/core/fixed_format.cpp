@@ -249,10 +249,12 @@ bool next_record(InputFile& f, std::string& line, long& at) {
     return true;
 }
 
-// Decodes one numeric field starting at column pos (0-based).
-const char* read_field(const std::string& line, long& pos, const FItem& it, int scale, bool bz, float& out) {
-    long len = static_cast<long>(line.size());
-    long start = pos, end = pos + it.w;
+// The columns [start, end) of a field of width w at column pos (0-based),
+// cut short by a comma; pos moves past the field, or past the comma.
+void field_columns(const std::string& line, long& pos, int w, long& start, long& end) {
+    const long len = static_cast<long>(line.size());
+    start = pos;
+    end = pos + w;
     long next = end;
     if (start > len) start = len;
     if (end > len) end = len;
@@ -263,18 +265,18 @@ const char* read_field(const std::string& line, long& pos, const FItem& it, int 
             break;
         }
     pos = next;
+}
 
+// The sign and digits of a field's number, up to its exponent: the first
+// 40 significant digits, and the power of ten that the point and the
+// digits beyond them give.
+struct Mantissa {
     char dig[40];
     int nd = 0;
     long exp10 = 0;
     bool neg = false, point = false, seen_digit = false;
-    long k = start;
-    while (k < end && line[static_cast<size_t>(k)] == ' ') ++k;
-    if (k < end && (line[static_cast<size_t>(k)] == '+' || line[static_cast<size_t>(k)] == '-')) {
-        neg = line[static_cast<size_t>(k)] == '-';
-        ++k;
-    }
-    auto add_digit = [&](char c) {
+
+    void add_digit(char c) {
         seen_digit = true;
         if (nd == 0 && c == '0') {
             if (point) --exp10;
@@ -286,150 +288,179 @@ const char* read_field(const std::string& line, long& pos, const FItem& it, int 
         } else if (!point) {
             ++exp10;
         }
-    };
+    }
+};
+
+// Reads the mantissa from column k; returns the column where it stops (the
+// exponent's, or end).
+long read_mantissa(const std::string& line, long k, long end, bool real, bool bz, Mantissa& m) {
+    while (k < end && line[static_cast<size_t>(k)] == ' ') ++k;
+    if (k < end && (line[static_cast<size_t>(k)] == '+' || line[static_cast<size_t>(k)] == '-')) {
+        m.neg = line[static_cast<size_t>(k)] == '-';
+        ++k;
+    }
     for (; k < end; ++k) {
         char c = line[static_cast<size_t>(k)];
-        if (c >= '0' && c <= '9') add_digit(c);
+        if (c >= '0' && c <= '9') m.add_digit(c);
         else if (c == ' ') {
-            if (bz && seen_digit) add_digit('0');
-        } else if (c == '.' && !point && it.op == Op::real) point = true;
+            if (bz && m.seen_digit) m.add_digit('0');
+        } else if (c == '.' && !m.point && real) m.point = true;
         else break;
     }
+    return k;
+}
+
+// The exponent that starts at column k < end (a letter E or D, or a
+// sign) into e; false when it is malformed.
+bool read_exponent(const std::string& line, long k, long end, long& e) {
+    char c = line[static_cast<size_t>(k)];
+    bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
+    if (!letter && c != '+' && c != '-') return false;
+    ++k;
+    if (letter) {
+        while (k < end && line[static_cast<size_t>(k)] == ' ') ++k;
+        if (k < end && (line[static_cast<size_t>(k)] == '+' || line[static_cast<size_t>(k)] == '-')) {
+            if (line[static_cast<size_t>(k)] == '-') c = '-';
+            ++k;
+        }
+    }
+    bool eneg = c == '-';
+    bool any = false;
+    e = 0;
+    for (; k < end; ++k) {
+        char ch = line[static_cast<size_t>(k)];
+        if (ch >= '0' && ch <= '9') {
+            any = true;
+            if (e < 100000000L) e = e * 10 + (ch - '0');
+        } else if (ch != ' ') {
+            return false;
+        }
+    }
+    if (!any) return false;
+    if (eneg) e = -e;
+    return true;
+}
+
+// Decodes one numeric field starting at column pos (0-based).
+const char* read_field(const std::string& line, long& pos, const FItem& it, int scale, bool bz, float& out) {
+    long start, end;
+    field_columns(line, pos, it.w, start, end);
+    const bool real = it.op == Op::real;
+    Mantissa m;
+    const long k = read_mantissa(line, start, end, real, bz, m);
     bool has_exp = false;
     long e = 0;
     if (k < end) {
-        char c = line[static_cast<size_t>(k)];
-        bool letter = c == 'E' || c == 'e' || c == 'D' || c == 'd';
-        if (it.op != Op::real || (!letter && c != '+' && c != '-')) return F_CHAR;
-        ++k;
-        if (letter) {
-            while (k < end && line[static_cast<size_t>(k)] == ' ') ++k;
-            if (k < end && (line[static_cast<size_t>(k)] == '+' || line[static_cast<size_t>(k)] == '-')) {
-                if (line[static_cast<size_t>(k)] == '-') c = '-';
-                ++k;
-            }
-        }
-        bool eneg = c == '-';
-        bool any = false;
-        for (; k < end; ++k) {
-            char ch = line[static_cast<size_t>(k)];
-            if (ch >= '0' && ch <= '9') {
-                any = true;
-                if (e < 100000000L) e = e * 10 + (ch - '0');
-            } else if (ch != ' ') {
-                return F_CHAR;
-            }
-        }
-        if (!any) return F_CHAR;
-        if (eneg) e = -e;
+        if (!real || !read_exponent(line, k, end, e)) return F_CHAR;
         has_exp = true;
     }
-    if (it.op == Op::real) {
-        if (!point) exp10 -= it.d;
-        if (has_exp) exp10 += e;
-        else exp10 -= scale;
+    if (real) {
+        if (!m.point) m.exp10 -= it.d;
+        if (has_exp) m.exp10 += e;
+        else m.exp10 -= scale;
     }
-    out = decimal_to_float(dig, nd, exp10, neg);
+    out = decimal_to_float(m.dig, m.nd, m.exp10, m.neg);
     return nullptr;
 }
 
 }  // namespace
 
-ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float* t, int count) {
+namespace {
+
+// Where the walk of a compiled format stands on the record in hand.
+struct Walk {
+    struct Frame {
+        int open;   // the group's open item
+        long left;  // its repeats still to come
+    } stack[MAXDEPTH];
+    int depth = 0;    // groups open
+    int pc = 0;       // the item in hand
+    long pos = 0;     // 0-based position on the record
+    int scale = 0;    // the scale factor in force (kP)
+    bool bz = false;  // blanks read as zeros (BZ)
+
+    // An item that moves on the record or through the format without
+    // reading: groups, skips and tabs, scale and blank modes.
+    void control(const FItem& it) {
+        switch (it.op) {
+            case Op::open: stack[depth++] = {pc, it.rep}; break;
+            case Op::close:
+                if (depth > 0 && --stack[depth - 1].left > 0) {
+                    pc = stack[depth - 1].open;
+                } else if (depth > 0) {
+                    --depth;
+                }
+                break;
+            case Op::skip: pos += it.rep; break;
+            case Op::tab: pos = it.rep - 1; break;
+            case Op::tab_left: pos = pos > it.rep ? pos - it.rep : 0; break;
+            case Op::tab_right: pos += it.rep; break;
+            case Op::scale: scale = static_cast<int>(it.rep); break;
+            case Op::bn: bz = false; break;
+            case Op::bz: bz = true; break;
+            default: break;  // colon; the reading items are not control
+        }
+        ++pc;
+    }
+};
+
+ReadResult failed(const char* fault, long line = 0) {
     ReadResult res;
+    res.status = ReadStatus::error;
+    res.fault = fault;
+    res.line = line;
+    return res;
+}
+
+ReadResult ended(bool partial) {
+    ReadResult res;
+    res.status = ReadStatus::end;
+    res.partial = partial;
+    return res;
+}
+
+}  // namespace
+
+ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float* t, int count) {
     Format fm;
     Parser p(format, format_len);
-    if (!p.compile(fm)) {
-        res.status = ReadStatus::error;
-        res.fault = F_FORMAT;
-        return res;
-    }
+    if (!p.compile(fm)) return failed(F_FORMAT);
     std::string& line = f.scratch();
     long at = 0;  // the line of the record in hand
-    if (!next_record(f, line, at)) {
-        res.status = ReadStatus::end;
-        return res;
-    }
-    struct Frame {
-        int open;
-        long left;
-    } stack[MAXDEPTH];
-    int depth = 0;
-    int pc = 0;
-    long pos = 0;
-    int scale = 0;
-    bool bz = false;
+    if (!next_record(f, line, at)) return ended(false);
+    Walk w;
     int got = 0;
     long steps = 0;
     while (got < count) {
-        if (pc >= fm.n) {
-            if (!next_record(f, line, at)) {
-                res.status = ReadStatus::end;
-                res.partial = true;
-                return res;
-            }
-            pos = 0;
-            pc = fm.revert;
-            depth = 0;
+        if (w.pc >= fm.n) {
+            // The format is used up: again from its last group, on the next record.
+            if (!next_record(f, line, at)) return ended(true);
+            w.pos = 0;
+            w.pc = fm.revert;
+            w.depth = 0;
             continue;
         }
-        if (++steps > MAXSTEPS) {
-            res.status = ReadStatus::error;
-            res.fault = F_FORMAT;
-            return res;
+        if (++steps > MAXSTEPS) return failed(F_FORMAT);
+        const FItem& it = fm.items[w.pc];
+        if (it.op == Op::real || it.op == Op::integer) {
+            for (long r = 0; r < it.rep && got < count; ++r) {
+                if (const char* fault = read_field(line, w.pos, it, w.scale, w.bz, t[got])) return failed(fault, at);
+                ++got;
+            }
+            ++w.pc;
+        } else if (it.op == Op::slash) {
+            for (long r = 0; r < it.rep; ++r) {
+                if (!next_record(f, line, at)) return ended(true);
+                steps += 1;
+            }
+            w.pos = 0;
+            ++w.pc;
+        } else {
+            w.control(it);
         }
-        const FItem& it = fm.items[pc];
-        switch (it.op) {
-            case Op::open:
-                stack[depth++] = {pc, it.rep};
-                ++pc;
-                break;
-            case Op::close:
-                if (depth > 0 && --stack[depth - 1].left > 0) {
-                    pc = stack[depth - 1].open + 1;
-                } else {
-                    if (depth > 0) --depth;
-                    ++pc;
-                }
-                break;
-            case Op::real:
-            case Op::integer:
-                for (long r = 0; r < it.rep && got < count; ++r) {
-                    const char* fault = read_field(line, pos, it, scale, bz, t[got]);
-                    if (fault) {
-                        res.status = ReadStatus::error;
-                        res.fault = fault;
-                        res.line = at;
-                        return res;
-                    }
-                    ++got;
-                }
-                ++pc;
-                break;
-            case Op::skip: pos += it.rep; ++pc; break;
-            case Op::tab: pos = it.rep - 1; ++pc; break;
-            case Op::tab_left: pos = pos > it.rep ? pos - it.rep : 0; ++pc; break;
-            case Op::tab_right: pos += it.rep; ++pc; break;
-            case Op::slash:
-                for (long r = 0; r < it.rep; ++r) {
-                    if (!next_record(f, line, at)) {
-                        res.status = ReadStatus::end;
-                        res.partial = true;
-                        return res;
-                    }
-                    steps += 1;
-                }
-                pos = 0;
-                ++pc;
-                break;
-            case Op::scale: scale = static_cast<int>(it.rep); ++pc; break;
-            case Op::bn: bz = false; ++pc; break;
-            case Op::bz: bz = true; ++pc; break;
-            case Op::colon: ++pc; break;
-        }
-        if (pos > 1000000000L) pos = 1000000000L;
+        if (w.pos > 1000000000L) w.pos = 1000000000L;
     }
-    return res;
+    return ReadResult();
 }
 
 }  // namespace qv
