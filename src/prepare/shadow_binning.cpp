@@ -44,10 +44,11 @@ bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
     return true;
 }
 
-// The most tiles the grid may grow to: spans hold 16 bits a side, the
-// cache of the drawing 31 bits a tile.
+// The most tiles the grid may grow to: spans hold 16 bits a side, and 16
+// million tiles (256 MB of counts and list bounds) hold a poster's light
+// view many times over; a caster beyond them leaves the grid as it starts.
 constexpr int64_t MAXSIDE = 65500;
-constexpr int64_t MAXTILES = int64_t{1} << 27;
+constexpr int64_t MAXTILES = int64_t{1} << 24;
 
 // The tiles that every caster's light-view extent reaches, joined with the
 // grid as it starts; the grid grows to them where the ceiling lets it.
