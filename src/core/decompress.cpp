@@ -12,7 +12,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+
+#include "core/parallel.h"
 
 extern char** environ;
 
@@ -36,6 +39,16 @@ void close_fd(int& fd) {
     fd = -1;
 }
 
+std::atomic<int> failing_cause{0}, failing_starts{0};
+
+// A start made to fail on demand takes its cause here.
+int failed_for_test() {
+    int left = failing_starts.load();
+    while (left > 0)
+        if (failing_starts.compare_exchange_weak(left, left - 1)) return failing_cause.load();
+    return 0;
+}
+
 bool make_pipe(int p[2]) {
     p[0] = p[1] = -1;
     if (pipe2(p, O_CLOEXEC) != 0) return false;
@@ -51,15 +64,24 @@ bool make_pipe(int p[2]) {
 
 Unzipper::~Unzipper() { finish(); }
 
+void Unzipper::fail_starts_for_test(int cause, int times) {
+    failing_cause.store(cause);
+    failing_starts.store(times);
+}
+
 bool Unzipper::start(const std::string& name, Unzip& budget) {
     finish();
     ended_ = cut_ = false;
-    failure_ = 0;
+    failure_ = start_failure_ = 0;
     messages_.clear();
     budget_ = &budget;
     int out[2], msg[2];
-    if (!make_pipe(out)) return false;
+    if (!make_pipe(out)) {
+        start_failure_ = errno;
+        return false;
+    }
     if (!make_pipe(msg)) {
+        start_failure_ = errno;
         close_fd(out[0]);
         close_fd(out[1]);
         return false;
@@ -85,12 +107,23 @@ bool Unzipper::start(const std::string& name, Unzip& budget) {
     posix_spawnattr_setsigdefault(&at, &pipe_default);
     posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    const int rc = posix_spawnp(&pid, "gzip", &fa, &at, argv, environ);
+    int rc = 0;
+    for (int attempt = 0;; ++attempt) {
+        rc = failed_for_test();
+        if (rc == 0) rc = posix_spawnp(&pid, "gzip", &fa, &at, argv, environ);
+        if (rc != EAGAIN || attempt == 8) break;
+        // A limit on processes, which the run's own threads may be holding:
+        // those waiting for work go, and the start is tried again as the
+        // system takes note of them (at most half a second in all).
+        release_idle_threads();
+        usleep(1000u << attempt);
+    }
     posix_spawn_file_actions_destroy(&fa);
     posix_spawnattr_destroy(&at);
     close_fd(out[1]);
     close_fd(msg[1]);
     if (rc != 0) {
+        start_failure_ = rc;
         close_fd(out[0]);
         close_fd(msg[0]);
         return false;

@@ -30,10 +30,14 @@ public:
     Unzipper(const Unzipper&) = delete;
     Unzipper& operator=(const Unzipper&) = delete;
 
-    // Starts the decompressor on name; false when it cannot be started.
-    // At most budget.limit - budget.used further bytes of its output are
-    // taken, budget.used counting them.
+    // Starts the decompressor on name; false, with the cause in
+    // start_failure(), when it cannot be started.  At most budget.limit -
+    // budget.used further bytes of its output are taken, budget.used
+    // counting them.
     bool start(const std::string& name, Unzip& budget);
+    int start_failure() const { return start_failure_; }
+    // For tests: the next starts fail with this cause, as many times.
+    static void fail_starts_for_test(int cause, int times);
     // Up to n bytes of output; 0 at its end or where the budget ends.
     size_t read(char* buf, size_t n);
     // The output was cut at the budget.
@@ -54,6 +58,7 @@ private:
     bool ended_ = false;  // the output was read to its end
     bool cut_ = false;
     int failure_ = 0;
+    int start_failure_ = 0;
     std::string messages_;
 };
 

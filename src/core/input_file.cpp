@@ -33,10 +33,13 @@ bool InputFile::open_path(const std::string& path) {
     return true;
 }
 
-bool InputFile::open_compressed(const std::string& name, Unzip& budget) {
+bool InputFile::open_compressed(const std::string& name, Unzip& budget, int& cause) {
     close();
     std::unique_ptr<Unzipper> u(new Unzipper());
-    if (!u->start(name, budget)) return false;
+    if (!u->start(name, budget)) {
+        cause = u->start_failure();
+        return false;
+    }
     attach_fd(-1, name);
     kind_ = Kind::unzip;
     unz_ = std::move(u);

@@ -88,8 +88,9 @@ public:
     // Opens a regular file for reading; false (and nothing open) otherwise.
     bool open_path(const std::string& path);
     // Reads the output of the decompressor started on name, within the
-    // run's budget; false (and nothing open) when it cannot be started.
-    bool open_compressed(const std::string& name, Unzip& budget);
+    // run's budget; false (and nothing open, the errno in cause) when it
+    // cannot be started.
+    bool open_compressed(const std::string& name, Unzip& budget, int& cause);
     // Reads from a descriptor that this object does not own (standard input).
     void attach_fd(int fd, const std::string& name);
     // Reads from memory that outlives this object.

@@ -74,24 +74,39 @@ public:
         finished_.wait(lock, [&] { return t.done == t.parts; });
     }
 
-private:
     void finish_part(Task& t, int p) {
         run_part(t, p);
         std::lock_guard<std::mutex> lock(m_);
         if (++t.done == t.parts) finished_.notify_all();
     }
 
+    // The idle threads end and are joined; a busy pool is left as it is.
+    void release() {
+        std::vector<pthread_t> gone;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            if (!tasks_.empty() || releasing_) return;
+            releasing_ = true;
+            gone.swap(threads_);
+            failed_ = false;
+        }
+        work_.notify_all();
+        for (pthread_t th : gone) pthread_join(th, nullptr);
+        std::lock_guard<std::mutex> lock(m_);
+        releasing_ = false;
+    }
+
+private:
     // Up to want threads; those that cannot be started are done without.
     void grow(int want) {
         if (want > MAX_POOL) want = MAX_POOL;
-        if (static_cast<int>(threads_.size()) >= want || failed_) return;
+        if (static_cast<int>(threads_.size()) >= want || failed_ || releasing_) return;
         while (static_cast<int>(threads_.size()) < want) {
             pthread_t th;
             if (!start_thread(th, thread_main, this, HelperThread::STACK)) {
                 failed_ = true;  // a limit on threads: not asked again
                 break;
             }
-            pthread_detach(th);
             threads_.push_back(th);
         }
     }
@@ -105,6 +120,7 @@ private:
         std::unique_lock<std::mutex> lock(m_);
         for (;;) {
             if (tasks_.empty()) {
+                if (releasing_) return;
                 work_.wait(lock);
                 continue;
             }
@@ -126,9 +142,12 @@ private:
     std::deque<Task*> tasks_;
     std::vector<pthread_t> threads_;
     bool failed_ = false;
+    bool releasing_ = false;
 };
 
 }  // namespace
+
+void release_idle_threads() { Pool::get().release(); }
 
 bool HelperThread::start(std::function<void()> f) {
     join();

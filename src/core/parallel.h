@@ -20,6 +20,11 @@ namespace qv {
 // exception of a part is rethrown on the calling thread.
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t begin, int64_t end, int part)>& f);
 
+// Ends the threads that parallel_for keeps and that wait for work, so that
+// what they hold of a limit on processes is free again; later calls start
+// threads anew.  Threads busy with parts stay.
+void release_idle_threads();
+
 // How much of a result made front to back is ready: one thread raises it,
 // others wait for it to pass a mark.  A maker that fails gives up, and the
 // waiters are let go.

@@ -96,8 +96,13 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
         // missing or cannot be read is reported as a plain one is, before
         // any decompressor is started.
         packed_exists = stat(name.c_str(), &packed) == 0 && S_ISREG(packed.st_mode) && access(name.c_str(), R_OK) == 0;
-        if (!packed_exists || !slot.open_compressed(name, input.unzip)) {
+        if (!packed_exists) {
             cannot_open(st, name);
+            return;
+        }
+        int cause = 0;
+        if (!slot.open_compressed(name, input.unzip, cause)) {
+            fixed_line(st.err, " >> Cannot start the decompressor for " + name + ": " + std::strerror(cause));
             return;
         }
         if (st.verbose()) FreeLine(st.err).text("Decompressing through a pipe: ").text(name);

@@ -118,9 +118,18 @@ public:
         std::stable_sort(order_.begin(), order_.end(), [this](size_t a, size_t b) {
             return weight(frame_, scans_[a]) > weight(frame_, scans_[b]);
         });
-        start_counters();
         cinfo->entropy = &hook_.pub;
         return true;
+    }
+
+    // The counters start with the first row, not when the picture is
+    // opened: until the drawing, their threads would only take room from
+    // what the input may need to start (a decompressor, under a limit on
+    // processes).
+    void begin() {
+        if (begun_) return;
+        begun_ = true;
+        start_counters();
     }
 
 private:
@@ -402,6 +411,7 @@ private:
     std::vector<ScanState> now_;    // per scan, as far as it is counted
     std::vector<std::vector<size_t>> groups_;
     std::vector<std::unique_ptr<HelperThread>> counters_;
+    bool begun_ = false;
     std::mutex m_;
     std::condition_variable cv_;
     int ready_ = 0;            // rows of MCUs made without a gap
@@ -423,23 +433,28 @@ class Bands {
 public:
     Bands(ParallelScans& scans, j_compress_ptr main, int quality, int workers)
         : scans_(scans), width_(static_cast<int>(main->image_width)), height_(static_cast<int>(main->image_height)),
-          quality_(quality), unit_(main->max_v_samp_factor * DCTSIZE) {
+          quality_(quality), unit_(main->max_v_samp_factor * DCTSIZE), workers_(workers) {
         const int rows = scans.mcu_rows_total();
         per_band_ = std::max(1, (rows + 31) / 32) * unit_;
-        // Without a worker, each band is made as it fills.
-        for (int k = 0; k < workers; ++k) {
-            threads_.emplace_back(new HelperThread());
-            if (!threads_.back()->start([this] { serve(); })) {
-                threads_.pop_back();
-                break;
-            }
-        }
     }
 
     ~Bands() {
         stop();
         for (std::unique_ptr<Band>& b : bands_)
             if (b->created) jpeg_destroy_compress(&b->cinfo);
+    }
+
+    // The workers, with the first row (see ParallelScans::begin).  Without
+    // a worker, each band is made as it fills.
+    void begin() {
+        scans_.begin();
+        for (int k = 0; k < workers_; ++k) {
+            threads_.emplace_back(new HelperThread());
+            if (!threads_.back()->start([this] { serve(); })) {
+                threads_.pop_back();
+                break;
+            }
+        }
     }
 
     // The workers leave what they have not begun; the bands made stay.
@@ -454,6 +469,7 @@ public:
     }
 
     void row(const unsigned char* rgb) {
+        if (next_row_ == 0) begin();
         if (!open_) {
             bands_.emplace_back(new Band());
             open_ = bands_.back().get();
@@ -609,8 +625,9 @@ private:
 
     ParallelScans& scans_;
     const int width_, height_, quality_;
-    const int unit_;  // pixel rows to a row of MCUs
-    int per_band_;    // pixel rows to a band
+    const int unit_;     // pixel rows to a row of MCUs
+    const int workers_;  // band workers wanted
+    int per_band_;       // pixel rows to a band
     std::vector<std::unique_ptr<Band>> bands_;
     Band* open_ = nullptr;
     int filled_ = 0;

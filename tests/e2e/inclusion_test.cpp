@@ -4,11 +4,15 @@
 // unreadable names, the end of an included file and the nesting limit.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "harness.h"
@@ -251,4 +255,48 @@ TEST(Inclusion, NothingDecompressedStaysWhenTheRunIsKilled) {
             EXPECT_EQ(names, (std::vector<std::string>{".stderr", ".stdin", ".stdout", "bomb.gz"}));
         }
     }
+}
+
+// The run's own threads under a limit on processes: the decompressor still
+// starts, in every run, while any room is left; with none, the inclusion is
+// dropped with its cause, the same each time.  The limit binds only a user
+// other than root, so the run takes one of its own.
+TEST(Inclusion, TheDecompressorStartsUnderALimitOnProcesses) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run as another user";
+    const std::string packed = gzipped(sphere + sphere);
+    ASSERT_FALSE(packed.empty()) << "gzip is needed for this test";
+    const std::string scene = Header().str() + sphere + "@part.gz\n" + sphere;
+    const Result free_run = run_qvdraw({scene, {"-threads", "1"}, {}, {{"part.gz", packed}}});
+    ASSERT_EQ(free_run.status, 0) << free_run.err;
+    ASSERT_TRUE(has_block(free_run, {SEP, spheres_line(4), count("total objects     =", 4), SEP}));
+    // A user of this test alone, so that no other process counts.
+    const uid_t user = 60000 + static_cast<uid_t>(getpid() % 4000);
+    struct Case {
+        int nproc;
+        const char* threads;
+        bool starts;
+    } cases[] = {{4, "6", true}, {6, "64", true}, {3, "2", true}, {1, "6", false}, {1, "1", false}};
+    for (const Case& c : cases)
+        for (int again = 0; again < 3; ++again) {
+            qvtest::Run run{scene, {"-threads", c.threads}, {}, {{"part.gz", packed}}};
+            run.in_child = [&c, user] {
+                if (chmod(".", 0755) != 0 || chmod("part.gz", 0644) != 0 || chmod(".stdin", 0644) != 0) _exit(126);
+                struct rlimit rl = {static_cast<rlim_t>(c.nproc), static_cast<rlim_t>(c.nproc)};
+                if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setrlimit(RLIMIT_NPROC, &rl) != 0 ||
+                    setuid(user) != 0)
+                    _exit(126);
+            };
+            const std::string what = std::to_string(c.nproc) + " processes, -threads " + c.threads;
+            Result r = run_qvdraw(run);
+            ASSERT_EQ(r.status, 0) << what << r.err;
+            if (c.starts) {
+                EXPECT_EQ(r.err, free_run.err) << what;
+                EXPECT_TRUE(r.out == free_run.out) << what;
+            } else {
+                EXPECT_TRUE(has_lines(r, {" >> Cannot start the decompressor for part.gz: " +
+                                          std::string(std::strerror(EAGAIN))}))
+                    << what << r.err;
+                EXPECT_TRUE(has_block(r, {SEP, spheres_line(2), count("total objects     =", 2), SEP})) << what;
+            }
+        }
 }

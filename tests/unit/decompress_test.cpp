@@ -172,3 +172,28 @@ TEST(Decompress, TheRunsBudgetSpansEveryInclusion) {
     EXPECT_NE(b, std::string::npos) << err.text;
     EXPECT_LT(a, b);
 }
+
+TEST(Decompress, AStartThatFailsForLackOfProcessesIsTriedAgain) {
+    TempDir td;
+    const std::string text = lines_of(1000);
+    const std::string gz = td.path + "/t.gz";
+    ASSERT_TRUE(gzip_to(td.path, gz, text)) << "gzip is needed for this test";
+    // A lack of processes may pass within half a second; any other cause,
+    // or one that lasts, is the start's failure.
+    struct Case {
+        int cause, times;
+        bool starts;
+        int failure;
+    } cases[] = {{EAGAIN, 1, true, 0},       {EAGAIN, 8, true, 0},  {EAGAIN, 9, false, EAGAIN},
+                 {EAGAIN, 50, false, EAGAIN}, {ENOMEM, 1, false, ENOMEM}, {ENOENT, 1, false, ENOENT}};
+    for (const Case& c : cases) {
+        qv::Unzipper::fail_starts_for_test(c.cause, c.times);
+        qv::Unzip budget;
+        qv::Unzipper u;
+        EXPECT_EQ(u.start(gz, budget), c.starts) << c.cause << " x" << c.times;
+        EXPECT_EQ(u.start_failure(), c.failure) << c.cause << " x" << c.times;
+        qv::Unzipper::fail_starts_for_test(0, 0);
+        if (c.starts) EXPECT_EQ(read_all(u, 4096), text);
+        EXPECT_EQ(u.finish(), "");
+    }
+}
