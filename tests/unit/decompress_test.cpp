@@ -193,7 +193,9 @@ TEST(Decompress, AStartThatFailsForLackOfProcessesIsTriedAgain) {
         EXPECT_EQ(u.start(gz, budget), c.starts) << c.cause << " x" << c.times;
         EXPECT_EQ(u.start_failure(), c.failure) << c.cause << " x" << c.times;
         qv::Unzipper::fail_starts_for_test(0, 0);
-        if (c.starts) EXPECT_EQ(read_all(u, 4096), text);
+        if (c.starts) {
+            EXPECT_EQ(read_all(u, 4096), text);
+        }
         EXPECT_EQ(u.finish(), "");
     }
 }
