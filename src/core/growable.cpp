@@ -83,6 +83,13 @@ size_t grow_bytes(size_t bytes) {
     return (bytes + p - 1) / p * p;
 }
 
+size_t charge_bytes(size_t bytes) {
+    size_t g = std::max(page_bytes(), size_t{256} << 10);
+    while (g <= bytes / 64) g *= 2;
+    if (bytes > SIZE_MAX - g) return SIZE_MAX / g * g;
+    return (bytes + g - 1) / g * g;
+}
+
 GrowBlock map_grow(size_t bytes) {
     GrowBlock b;
     const size_t body = grow_bytes(bytes), p = page_bytes();

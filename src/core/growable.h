@@ -1,7 +1,7 @@
 // Arrays that grow with the scene: mapped straight from the system, zero
-// filled, grown by doubling (the pages are moved by the kernel, never
-// copied) and held within one memory ceiling for the whole run.  An index
-// past the capacity meets an inaccessible page.
+// filled, grown by the kernel moving their pages (never copied) and held
+// within one memory ceiling for the whole run.  An index past the mapping
+// meets an inaccessible page.
 #pragma once
 
 #include <atomic>
@@ -28,10 +28,23 @@ public:
         return true;
     }
     void give(size_t bytes) { held_.fetch_sub(bytes); }
+    // The arrays' mappings, which may run ahead of what they hold but not
+    // past the limit (an address-space limit counts them whole): one grows
+    // from bytes to more bytes when that fits, or is noted as it is.
+    bool map_within(size_t from, size_t to) {
+        const size_t lim = limit_.load();
+        size_t m = mapped_.load();
+        do {
+            if (to > from && (to - from > lim || m > lim - (to - from))) return false;
+        } while (!mapped_.compare_exchange_weak(m, m - from + to));
+        return true;
+    }
+    void mapped(size_t from, size_t to) { mapped_.fetch_add(to - from); }  // wraps to a subtraction
 
 private:
     std::atomic<size_t> limit_{std::numeric_limits<size_t>::max()};
     std::atomic<size_t> held_{0};
+    std::atomic<size_t> mapped_{0};
 };
 
 // The memory a process may use by default: the smallest of its cgroup's
@@ -56,6 +69,14 @@ GrowBlock map_grow(size_t bytes);
 bool remap_grow(GrowBlock& b, size_t bytes);
 void unmap_grow(GrowBlock& b);
 
+// What an array that needs bytes holds against the ceiling once it has
+// grown: the bytes rounded up to a multiple of the power of two between a
+// sixty-fourth and a thirty-second of them (256 KiB at least, so that the
+// pages made present ahead of the writes have room).  It depends on the
+// need alone, never on the room left, so that a scene that fits under one
+// ceiling fits under every higher one.
+size_t charge_bytes(size_t bytes);
+
 template <class T>
 class Grow {
 public:
@@ -69,13 +90,15 @@ public:
     const T& operator[](size_t i) const { return p_[i]; }
     T* data() { return p_; }
     const T* data() const { return p_; }
-    // The capacity in force: what was asked for, or twice the last one.
+    // The capacity in force: what was asked for at first, later what the
+    // array holds against the ceiling.
     size_t size() const { return n_; }
     bool ok() const { return p_ != nullptr; }
 
     // At least n elements: false when the ceiling or the system refuses
-    // them (the array is then as it was).  Grows to twice its size at
-    // least, or to exactly n where twice would not fit.
+    // them (the array is then as it was).  The ceiling is charged
+    // charge_bytes of the need; the mapping doubles where the ceiling and
+    // the system let it, so that a growing array is seldom moved.
     bool fit(size_t n) {
         if (n <= n_ && p_) return true;  // every stored object asks: kept inline
         return grow_for(n);
@@ -84,41 +107,54 @@ public:
     // Gives the memory back; the array is empty until the next fit.
     void release() {
         if (!b_.data) return;
-        if (ceiling_) ceiling_->give(b_.bytes);
+        if (ceiling_) {
+            ceiling_->give(charged_);
+            ceiling_->mapped(b_.bytes, 0);
+        }
         unmap_grow(b_);
         p_ = nullptr;
-        n_ = 0;
+        n_ = charged_ = 0;
     }
 
 private:
     [[gnu::noinline]] bool grow_for(size_t n) {
-        if (n > std::numeric_limits<size_t>::max() / sizeof(T) / 2) return false;
-        const size_t twice = 2 * n_;
-        if (twice > n && grow_to(twice)) return true;
-        return grow_to(n);
-    }
-
-    bool grow_to(size_t n) {
-        const size_t want = grow_bytes(n * sizeof(T));
-        if (b_.data && want <= b_.bytes) {  // within the last page already
-            n_ = n;
+        if (n > std::numeric_limits<size_t>::max() / sizeof(T) / 4) return false;
+        const size_t need = n * sizeof(T);
+        if (p_ && need <= charged_) {  // within what is held already
+            n_ = charged_ / sizeof(T);
             return true;
         }
-        const size_t more = want - b_.bytes;
+        // The first size exactly (whole pages), as the format had it.
+        const bool first = !p_;
+        const size_t bytes = first ? grow_bytes(need) : charge_bytes(need);
+        const size_t more = bytes - charged_;
         if (ceiling_ && !ceiling_->take(more)) return false;
-        bool mapped;
-        if (b_.data) {
-            mapped = remap_grow(b_, want);
-        } else {
-            b_ = map_grow(want);
-            mapped = b_.data != nullptr;
-        }
-        if (!mapped) {
+        if (bytes > b_.bytes && !map(bytes)) {
             if (ceiling_) ceiling_->give(more);
             return false;
         }
         p_ = static_cast<T*>(b_.data);
-        n_ = n;
+        charged_ = bytes;
+        n_ = first ? n : bytes / sizeof(T);
+        return true;
+    }
+
+    // Doubles the mapping where the ceiling and the system let it, else maps
+    // what is needed.
+    bool map(size_t bytes) {
+        if (!b_.data) {
+            b_ = map_grow(bytes);
+            if (b_.data && ceiling_) ceiling_->mapped(0, b_.bytes);
+            return b_.data != nullptr;
+        }
+        const size_t old = b_.bytes;
+        const size_t twice = old <= std::numeric_limits<size_t>::max() / 2 ? 2 * old : 0;
+        if (twice > bytes && (!ceiling_ || ceiling_->map_within(old, twice))) {
+            if (remap_grow(b_, twice)) return true;
+            if (ceiling_) ceiling_->mapped(twice, old);
+        }
+        if (!remap_grow(b_, bytes)) return false;
+        if (ceiling_) ceiling_->mapped(old, b_.bytes);
         return true;
     }
 
@@ -126,6 +162,7 @@ private:
     GrowBlock b_;
     T* p_ = nullptr;
     size_t n_ = 0;
+    size_t charged_ = 0;  // bytes held against the ceiling (the mapping may be larger)
 };
 
 }  // namespace qv

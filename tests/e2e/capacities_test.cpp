@@ -189,3 +189,49 @@ TEST(PastTheOldCapacity, ARequestedSizeTakesTilesThatFitOnceEnlarged) {
     EXPECT_TRUE(red_at(r, 1504, 20));
     EXPECT_FALSE(red_at(r, 100, 20));
 }
+
+// A higher ceiling never refuses what a lower one draws: the arrays that
+// grow first must not take what the later ones need.  140000 triangles
+// outgrow the detail pool, and their lists, each triangle in up to four of
+// the 256 tiles, outgrow the short lists after it.
+TEST(MemoryCeiling, WhatIsDrawnUnderOneCeilingIsDrawnUnderEveryHigherOne) {
+    Header h;
+    h.tiles = "16 16";
+    h.pixels = "8 8";
+    std::string scene = h.str();
+    scene.reserve(scene.size() + 140000 * 60);
+    unsigned v = 7;
+    auto next = [&v] {  // a small generator of its own: the scene is the same everywhere
+        v = v * 1103515245u + 12345u;
+        return static_cast<double>((v >> 8) % 18000) / 10000.0 - 0.9;
+    };
+    char line[128];
+    for (int k = 0; k < 140000; ++k) {
+        const double x = next(), y = next();
+        std::snprintf(line, sizeof line, "1\n%.3f %.3f 0 %.3f %.3f 0 %.3f %.3f 0 1 1 1\n", x, y, x + 0.3, y, x,
+                      y + 0.3);
+        scene += line;
+    }
+    const Result free_run = png_run(scene);
+    ASSERT_EQ(free_run.status, 0) << last_line(free_run);
+    std::vector<int> ceilings;
+    for (int mib = 28; mib <= 50; ++mib) ceilings.push_back(mib);
+    for (int mib : {56, 64, 96, 128}) ceilings.push_back(mib);
+    int drawn_from = 0;
+    for (int mib : ceilings) {
+        Result r = png_run(scene, {"-maxmem", std::to_string(mib)});
+        if (r.status == 0) {
+            if (!drawn_from) drawn_from = mib;
+            EXPECT_TRUE(r.out == free_run.out) << mib;
+            continue;
+        }
+        EXPECT_EQ(r.status, 255) << mib;
+        EXPECT_TRUE(last_line(r) == error_line("too many object details") ||
+                    last_line(r) == error_line("short list overflow") || last_line(r) == error_line("too many objects"))
+            << mib << ": " << last_line(r);
+        EXPECT_EQ(drawn_from, 0) << "drawn with " << drawn_from << " MiB, refused with " << mib;
+    }
+    // The sweep straddles the scene's need.
+    EXPECT_GT(drawn_from, ceilings.front());
+    EXPECT_GT(drawn_from, 0);
+}

@@ -32,9 +32,27 @@ TEST(Allocate, DetailPoolGrowsPastItsStartOrStopsAtTheCeiling) {
     commit(*fx.st, Kind::triangle);
     EXPECT_EQ(s.ndet, MAXDET);
     EXPECT_EQ(s.detail.size(), static_cast<size_t>(MAXDET));
-    EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::triangle); }), 0);
-    EXPECT_EQ(s.detail.size(), 2u * MAXDET);  // doubled
-    s.det(2)[15] = 1;                          // the new entries are there to write
+    // Each triangle needs 16 entries more (4 bytes each).  The pool takes
+    // first the rest of its last page (8 000 000 bytes in 1954 pages of
+    // 4096), then what it needs rounded up to a multiple of the power of two
+    // between a sixty-fourth and a thirty-second of it, 256 KiB at least:
+    // 8 003 648 bytes to 31 * 2^18, 8 126 528 to 32 * 2^18, 20 000 064 to
+    // 39 * 2^19.
+    const struct {
+        int ndet;
+        size_t size;
+    } steps[] = {{MAXDET, 8003584 / 4},
+                 {8003584 / 4, (31u << 18) / 4},
+                 {(31 << 18) / 4, (32u << 18) / 4},
+                 {5000000, (39u << 19) / 4}};
+    int n = 1;
+    for (const auto& step : steps) {
+        s.ndet = step.ndet;
+        EXPECT_EQ(fx.stop([&] { n = allocate(*fx.st, Kind::triangle); }), 0) << step.ndet;
+        EXPECT_EQ(s.detail.size(), step.size) << step.ndet;
+        s.det(n)[15] = 1;  // the new entries are there to write
+        commit(*fx.st, Kind::triangle);
+    }
 
     // A ceiling at what the arrays hold: the pool stays as it is (but for
     // the rest of its last page).
@@ -78,7 +96,14 @@ TEST(Allocate, ObjectCountGrowsPastItsStartOrStopsAtTheCeiling) {
         } else {
             EXPECT_EQ(s.nobj, MAXOBJ + 1);
             EXPECT_EQ(s.type[MAXOBJ + 1], Kind::sphere);
-            EXPECT_EQ(s.object_capacity(), 2u * MAXOBJ + 1);
+            // The rest of the last page of 275 001 entries of 4 bytes (269
+            // pages of 4096 bytes); past it, 275 457 entries rounded up to
+            // a multiple of 2^18 bytes (the least step), 5 * 2^18.
+            EXPECT_EQ(s.object_capacity(), 269u * 4096 / 4 - 1);
+            s.nobj = 269 * 4096 / 4 - 1;
+            EXPECT_EQ(fx.stop([&] { allocate(*fx.st, Kind::sphere); }), 0);
+            EXPECT_EQ(s.object_capacity(), (5u << 18) / 4 - 1);
+            EXPECT_EQ(s.type[static_cast<size_t>(s.nobj)], Kind::sphere);
         }
     }
 }
