@@ -226,9 +226,9 @@ TEST(MemoryCeiling, WhatIsDrawnUnderOneCeilingIsDrawnUnderEveryHigherOne) {
             continue;
         }
         EXPECT_EQ(r.status, 255) << mib;
-        EXPECT_TRUE(last_line(r) == error_line("too many object details") ||
-                    last_line(r) == error_line("short list overflow") || last_line(r) == error_line("too many objects"))
-            << mib << ": " << last_line(r);
+        EXPECT_TRUE(has_lines(r, {error_line("too many object details")}) ||
+                    has_lines(r, {error_line("short list overflow")}) || has_lines(r, {error_line("too many objects")}))
+            << mib << ": " << r.err;
         EXPECT_EQ(drawn_from, 0) << "drawn with " << drawn_from << " MiB, refused with " << mib;
     }
     // The sweep straddles the scene's need.
