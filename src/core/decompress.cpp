@@ -136,6 +136,11 @@ bool Unzipper::start(const std::string& name, Unzip& budget) {
     return true;
 }
 
+std::string Unzipper::cut_line(const std::string& name) const {
+    const int64_t limit = budget_ ? budget_->limit : MAXUNZIP;
+    return " >> Decompression limit of " + std::to_string(limit) + " bytes reached, rest of " + name + " ignored";
+}
+
 void Unzipper::drain_messages() {
     char buf[4096];
     while (msg_ >= 0) {

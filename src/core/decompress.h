@@ -42,6 +42,8 @@ public:
     size_t read(char* buf, size_t n);
     // The output was cut at the budget.
     bool cut() const { return cut_; }
+    // The line that says so, for the file of that name.
+    std::string cut_line(const std::string& name) const;
     // The cause when reading the output failed (0: it did not).
     int failure() const { return failure_; }
     // Ends the decompressor: waits for it when its output was read to the

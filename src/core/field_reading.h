@@ -58,7 +58,7 @@ ReadResult fixed_read(InputFile& f, const char* format, size_t format_len, float
 // fault, the reading context, the input's name and the format in use on
 // err, then stops the run with READ_ERROR_STATUS.  A null format means free
 // format.
-[[noreturn]] void read_fault(Sink& err, const ReadResult& r, const InputFile* f, const char* context,
+[[noreturn]] void read_fault(Sink& err, const ReadResult& r, InputFile* f, const char* context,
                              const char* format = nullptr, size_t format_len = 0);
 
 // Converts a decimal digit string (no leading zeros, at most a few dozen

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/decompress.h"
 #include "core/diagnostics.h"
 #include "core/field_reading.h"
 #include "core/parallel.h"
@@ -633,8 +634,12 @@ ReadResult free_read_text(const char* text, size_t len, FreeTarget* t, int n) {
     return scan(s, t, n);
 }
 
-void read_fault(Sink& err, const ReadResult& r, const InputFile* f, const char* context, const char* format,
+void read_fault(Sink& err, const ReadResult& r, InputFile* f, const char* context, const char* format,
                 size_t format_len) {
+    // Where the decompressed data was cut, the fault is most likely the cut
+    // itself: the limit's line comes first, as at the end of such a file.
+    if (Unzipper* u = f ? f->decompressor() : nullptr)
+        if (u->cut()) warning_line(err, u->cut_line(f->name()));
     ProblemLines failure(err, false);
     std::string line = " Read error";
     if (context && *context) line += std::string(" in ") + context;

@@ -50,12 +50,6 @@ std::string library_dir(const SceneInput& in) {
 
 void cannot_open(SceneState& st, const std::string& name) { warning_line(st.err, " >> Cannot open file " + name); }
 
-// The decompressed data ends at the budget, like the output of a
-// decompressor that failed there.
-void unzip_cut(SceneState& st, const SceneInput& in, const std::string& name) {
-    warning_line(st.err, " >> Decompression limit of " + std::to_string(in.unzip.limit) + " bytes reached, rest of " +
-                           name + " ignored");
-}
 
 }  // namespace
 
@@ -102,7 +96,7 @@ void include_file(SceneState& st, SceneInput& input, const char* line80) {
         }
         int cause = 0;
         if (!slot.open_compressed(name, input.unzip, cause)) {
-            fixed_line(st.err, " >> Cannot start the decompressor for " + name + ": " + std::strerror(cause));
+            warning_line(st.err, " >> Cannot start the decompressor for " + name + ": " + std::strerror(cause));
             return;
         }
         if (st.verbose()) FreeLine(st.err).text("Decompressing through a pipe: ").text(name);
@@ -148,7 +142,9 @@ bool end_of_file(SceneState& st, SceneInput& input, const std::string& warning) 
             ProblemLines warning(st.err, true);  // what went wrong in decompressing
             st.err.put(said.back() == '\n' ? said : said + "\n");
         }
-        if (u->cut()) unzip_cut(st, input, f.name());
+        // The decompressed data ends at the budget, like the output of a
+        // decompressor that failed there.
+        if (u->cut()) warning_line(st.err, u->cut_line(f.name()));
         // Data that ends where reading failed is never taken as the whole.
         if (u->failure()) {
             failure_line(st.err, " >> Cannot read file " + f.name() + ": " + std::strerror(u->failure()));

@@ -41,9 +41,15 @@ void output_message(j_common_ptr cinfo) {
     err.put(line);
 }
 
+// The library's lack of memory ends the run as any other does, with the
+// one message of the run's handler instead of the library's.
 [[noreturn]] void error_exit(j_common_ptr cinfo) {
-    (*cinfo->err->output_message)(cinfo);
-    std::longjmp(reinterpret_cast<ErrorManager*>(cinfo->err)->jump, 1);
+    auto* e = reinterpret_cast<ErrorManager*>(cinfo->err);
+    if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+        e->out_of_memory = true;
+    else
+        (*cinfo->err->output_message)(cinfo);
+    std::longjmp(e->jump, 1);
 }
 
 void init_destination(j_compress_ptr cinfo) {
@@ -118,6 +124,7 @@ public:
             std::string fault;
             bool all_rows = false;
             if (!par_->finish(fault, all_rows)) {
+                if (jerr_.out_of_memory) throw std::bad_alloc();
                 ProblemLines failure(*jerr_.err, false);
                 jerr_.err->put(fault);
                 stop_run(LIBJPEG_FAILURE_STATUS);
@@ -131,7 +138,8 @@ public:
     }
 
 private:
-    // A failure in the library, or memory that our own coder could not have.
+    // A failure in the library, or memory that it or our own coder could
+    // not have.
     [[noreturn]] void failed() {
         if (jerr_.out_of_memory) throw std::bad_alloc();
         stop_run(LIBJPEG_FAILURE_STATUS);

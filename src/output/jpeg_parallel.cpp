@@ -491,6 +491,7 @@ public:
         done_cv_.wait(lock, [&] { return done_ == bands_.size(); });
         for (const std::unique_ptr<Band>& b : bands_)
             if (b->failed) {
+                if (b->out_of_memory) throw std::bad_alloc();
                 fault = b->fault;
                 return false;
             }
@@ -521,6 +522,7 @@ private:
         Hook hook;
         bool created = false;
         bool failed = false;
+        bool out_of_memory = false;
         std::string fault;
     };
 
@@ -533,7 +535,10 @@ private:
     }
 
     [[noreturn]] static void band_error_exit(j_common_ptr cinfo) {
-        (*cinfo->err->output_message)(cinfo);
+        if (cinfo->err->msg_code == JERR_OUT_OF_MEMORY)
+            band_of(cinfo).out_of_memory = true;
+        else
+            (*cinfo->err->output_message)(cinfo);
         std::longjmp(band_of(cinfo).jump, 1);
     }
 

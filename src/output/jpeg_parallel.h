@@ -25,7 +25,7 @@ struct ErrorManager {
     jpeg_error_mgr pub;
     std::jmp_buf jump;
     Sink* err;
-    bool out_of_memory = false;  // our own coder's, not the library's
+    bool out_of_memory = false;  // the library's or our own coder's lack of memory
 };
 
 // The settings of every compression object of a picture: the same tables

@@ -137,3 +137,26 @@ TEST(OutputFile, StandardOutputWhoseReaderHasGone) {
         }
     }
 }
+
+TEST(OutputFile, TheJpegLibrarysLackOfMemoryIsTheRunsOwn) {
+#ifdef QV_SANITIZED
+    GTEST_SKIP() << "a sanitizer needs more address space than the limit leaves";
+#endif
+    // A 20000 x 20000 picture: the library's coefficients of the whole
+    // picture (3 * 4 * 10^8 * 2 bytes) cannot be had in 1 GB of address
+    // space, where the scene and the drawing's strips can.
+    for (const char* threads : {"1", "4"})
+        for (bool to_file : {false, true}) {
+            qvtest::Run run{SCENE, {"-threads", threads, "-size", "20000x20000"}};
+            if (to_file) run.args.insert(run.args.end(), {"-o", "pic.jpg"});
+            run.in_child = [] {
+                struct rlimit rl = {rlim_t{1} << 30, rlim_t{1} << 30};
+                setrlimit(RLIMIT_AS, &rl);
+            };
+            Result r = run_qvdraw(run);
+            EXPECT_EQ(r.status, 255) << threads << r.err;
+            EXPECT_EQ(last_line(r), "Memory allocation error") << threads;
+            EXPECT_TRUE(lacks_text(r, "Insufficient memory")) << threads;
+            EXPECT_EQ(names(r), std::vector<std::string>{}) << threads;  // no picture file, no temporary
+        }
+}

@@ -99,14 +99,6 @@ TEST(Threads, ThreadsWordReadLikeTheOtherValues) {
     EXPECT_EQ(run_qvdraw({default_header(), {"-threads", "3"}}).status, 0);
 }
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define QV_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-#define QV_SANITIZED 1
-#endif
-#endif
-
 TEST(Threads, ThreadsThatCannotStartLeaveTheSamePicture) {
     // 256 tiles and shadows (the shadow presort wants a thread of its own
     // too).  No new thread at all under a process limit of 0 (taken as the

@@ -23,6 +23,15 @@
 #include <string>
 #include <vector>
 
+// A sanitizer build needs more address space than a test's limit leaves.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QV_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define QV_SANITIZED 1
+#endif
+#endif
+
 namespace qvtest {
 
 struct Run {

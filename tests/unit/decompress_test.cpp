@@ -22,6 +22,7 @@
 #include "driver/run_state.h"
 #include "core/decompress.h"
 #include "scene.h"
+#include "stop_status.h"
 
 using namespace qvtest;
 
@@ -197,5 +198,39 @@ TEST(Decompress, AStartThatFailsForLackOfProcessesIsTriedAgain) {
             EXPECT_EQ(read_all(u, 4096), text);
         }
         EXPECT_EQ(u.finish(), "");
+    }
+}
+
+TEST(Decompress, TheLimitsLineComesAlsoBeforeAReadErrorAtTheCut) {
+    TempDir td;
+    // 20 bytes a record; the limit of 34 cuts the second in its fifth
+    // value, "1e0" read as "1e": no number.
+    const std::string sphere = "2\n0 0 0 0.1 1e0 1 1\n";
+    ASSERT_TRUE(gzip_to(td.path, td.path + "/a.gz", sphere + sphere + sphere));
+    const std::string scene = Header().str() + "@" + td.path + "/a.gz\n" + "2\n0 0 0 0.1 1 1 1\n";
+    for (int64_t limit : {int64_t{34}, int64_t{60}}) {
+        qv::StringSink out, err;
+        std::unique_ptr<qv::RunState> st(new qv::RunState(out, err, [](const char*) -> const char* { return nullptr; }));
+        st->input.unzip.limit = limit;
+        st->input.stack.files[0].attach_memory(scene.data(), scene.size(), "(unnamed)");
+        const int status = qvtest::stop_status([&] {
+            qv::options_phase(*st, {});
+            qv::header_phase(*st);
+            qv::input_phase(*st);
+        });
+        const std::string cut = " >> Decompression limit of " + std::to_string(limit) + " bytes reached, rest of " +
+                                td.path + "/a.gz ignored\n";
+        if (limit == 34) {
+            // The cut, then the fault it made, in the record where it fell.
+            EXPECT_EQ(status, 2) << err.text;
+            const size_t at = err.text.find(cut + " Read error in sphere record: ");
+            EXPECT_NE(at, std::string::npos) << err.text;
+            EXPECT_EQ(err.text.find(cut, at + 1), std::string::npos) << err.text;  // once
+        } else {
+            // No cut: three spheres of the file, one after it.
+            EXPECT_EQ(status, 0) << err.text;
+            EXPECT_EQ(st->store.nobj, 4);
+            EXPECT_EQ(err.text.find(" >> Decompression limit"), std::string::npos) << err.text;
+        }
     }
 }
