@@ -215,8 +215,13 @@ TEST(MemoryCeiling, WhatIsDrawnUnderOneCeilingIsDrawnUnderEveryHigherOne) {
     const Result free_run = png_run(scene);
     ASSERT_EQ(free_run.status, 0) << last_line(free_run);
     std::vector<int> ceilings;
+#ifdef QV_SANITIZED
+    // Each run is many times slower: a few steps about the scene's need.
+    ceilings = {28, 34, 35, 36, 38, 40, 41, 44, 64};
+#else
     for (int mib = 28; mib <= 50; ++mib) ceilings.push_back(mib);
     for (int mib : {56, 64, 96, 128}) ceilings.push_back(mib);
+#endif
     int drawn_from = 0;
     for (int mib : ceilings) {
         Result r = png_run(scene, {"-maxmem", std::to_string(mib)});

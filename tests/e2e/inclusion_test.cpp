@@ -278,10 +278,16 @@ TEST(Inclusion, TheDecompressorStartsUnderALimitOnProcesses) {
     } cases[] = {{4, "6", true}, {6, "64", true}, {3, "2", true}, {1, "6", false}, {1, "1", false}};
     for (const Case& c : cases)
         for (int again = 0; again < 3; ++again) {
+            int nproc = c.nproc;
+#ifdef QV_SANITIZED
+            // The sanitizer's own threads count too: no exact margins here.
+            if (!c.starts) continue;
+            nproc += 2;
+#endif
             qvtest::Run run{scene, {"-threads", c.threads}, {}, {{"part.gz", packed}}};
-            run.in_child = [&c, user] {
+            run.in_child = [nproc, user] {
                 if (chmod(".", 0755) != 0 || chmod("part.gz", 0644) != 0 || chmod(".stdin", 0644) != 0) _exit(126);
-                struct rlimit rl = {static_cast<rlim_t>(c.nproc), static_cast<rlim_t>(c.nproc)};
+                struct rlimit rl = {static_cast<rlim_t>(nproc), static_cast<rlim_t>(nproc)};
                 if (setgroups(0, nullptr) != 0 || setgid(user) != 0 || setrlimit(RLIMIT_NPROC, &rl) != 0 ||
                     setuid(user) != 0)
                     _exit(126);
