@@ -1,11 +1,13 @@
 // Streams and line layouts of the run's diagnostics.
 #include "core/diagnostics.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <unistd.h>
 
 namespace qv {
 
@@ -33,6 +35,21 @@ void FdSink::write(const char* data, size_t n) {
 bool FdSink::is_terminal() const { return isatty(fd_) == 1; }
 
 bool BufferedFdSink::is_terminal() const { return isatty(fd_) == 1; }
+
+namespace {
+
+bool fd_identity(int fd, dev_t& dev, ino_t& ino) {
+    struct stat sb;
+    if (fstat(fd, &sb) != 0) return false;
+    dev = sb.st_dev;
+    ino = sb.st_ino;
+    return true;
+}
+
+}  // namespace
+
+bool FdSink::identity(dev_t& dev, ino_t& ino) const { return fd_identity(fd_, dev, ino); }
+bool BufferedFdSink::identity(dev_t& dev, ino_t& ino) const { return fd_identity(fd_, dev, ino); }
 
 void BufferedFdSink::write(const char* data, size_t n) {
     if (used_ + n > sizeof buf_) {

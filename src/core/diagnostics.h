@@ -4,6 +4,8 @@
 // run, and the fatal check.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +22,11 @@ public:
     virtual bool flush() { return true; }
     // True for a terminal, where a progress line may be redrawn in place.
     virtual bool is_terminal() const { return false; }
+    // The device and inode of the file written; false when there is none.
+    virtual bool identity(dev_t& dev, ino_t& ino) const {
+        (void)dev, (void)ino;
+        return false;
+    }
     void put(std::string_view s) { write(s.data(), s.size()); }
     // What is written between these two reports a problem of the run (see
     // ProblemLines); a plain sink writes it as any other text.
@@ -71,6 +78,7 @@ public:
     void write(const char* data, size_t n) override;
     bool flush() override { return ok_; }
     bool is_terminal() const override;
+    bool identity(dev_t& dev, ino_t& ino) const override;
 
 private:
     int fd_;
@@ -85,6 +93,7 @@ public:
     void write(const char* data, size_t n) override;
     bool flush() override;
     bool is_terminal() const override;
+    bool identity(dev_t& dev, ino_t& ino) const override;
 
 private:
     int fd_;

@@ -313,7 +313,11 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     }
     if (!o.outfile.empty()) st.writer.to_file(o.outfile);
     // One of the two would be lost, or both written into one.
-    if (st.labels.file && st.writer.file() && st.labels.file->same_file(*st.writer.file())) {
+    dev_t out_dev;
+    ino_t out_ino;
+    const bool onto_output = st.labels.file && !st.writer.file() && st.out.identity(out_dev, out_ino) &&
+                             st.labels.file->was_target(out_dev, out_ino);
+    if (onto_output || (st.labels.file && st.writer.file() && st.labels.file->same_file(*st.writer.file()))) {
         failure_line(st.err, ">>> Label file " + st.labels.file->target() + " is the picture file");
         stop_run(-1);
     }

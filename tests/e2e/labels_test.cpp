@@ -380,9 +380,13 @@ TEST(OutputNames, OneFileAsPictureAndLabelsIsRefusedBeforeAnythingIsWritten) {
         {{"-o", "x.ps", "-label", "y.ps"}, "x.ps", {{"y.ps", ""}}, "y.ps"},  // a hard link
         // standard output by two names
         {{"-o", "out", "-label", "so"}, "", {{"out", "/proc/self/fd/1"}, {"so", "/dev/stdout"}}, "so"},
+        // the picture on standard output, and the labels there too
+        {{"-label", "so"}, "", {{"so", "/dev/stdout"}}, "so"},
+        {{"-label", ".stdout"}, "", {}, ".stdout"},
     };
     for (const Case& c : cases) {
-        const std::string what = c.args[1] + " / " + c.args[3];
+        std::string what;
+        for (const std::string& a : c.args) what += a + " ";
         std::map<std::string, std::string> files;
         if (!c.existing.empty()) files[c.existing] = earlier;
         qvtest::Run run{scene, c.args, {}, files};
