@@ -285,6 +285,9 @@ TEST(Inclusion, TheDecompressorStartsUnderALimitOnProcesses) {
             nproc += 2;
 #endif
             qvtest::Run run{scene, {"-threads", c.threads}, {}, {{"part.gz", packed}}};
+#ifdef QV_SANITIZED
+            run.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};  // the leak check at the end wants a process of its own
+#endif
             run.in_child = [nproc, user] {
                 if (chmod(".", 0755) != 0 || chmod("part.gz", 0644) != 0 || chmod(".stdin", 0644) != 0) _exit(126);
                 struct rlimit rl = {static_cast<rlim_t>(nproc), static_cast<rlim_t>(nproc)};
