@@ -1,6 +1,7 @@
 // A request from outside to end a run early: a flag the caller of the
 // library sets, from another thread or a signal handler.  Polled between
-// phases, every block of records and every tile, never per pixel.
+// phases, every block of records, after the binning's tile pass and every
+// tile, never per pixel.
 #pragma once
 
 #include "core/diagnostics.h"

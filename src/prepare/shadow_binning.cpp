@@ -145,6 +145,7 @@ void binning(SceneState& st) {
     }
     if (st.threads.helpers <= 1 || st.store.nobj < 2) {
         tile_binning(st);
+        check_cancel(st.cancel, st.err);
         shadow_binning(st, nullptr);
         return;
     }
@@ -172,6 +173,7 @@ void binning(SceneState& st) {
         // No thread to spare (a limit on processes or memory): one after
         // the other.
         tile_binning(st);
+        check_cancel(st.cancel, st.err);
         shadow_binning(st, nullptr);
         return;
     }
@@ -182,6 +184,7 @@ void binning(SceneState& st) {
         throw;
     }
     ahead.join();
+    check_cancel(st.cancel, st.err);
     if (early.done) {
         if (early.fault) {
             // What the layout said ends with what went wrong.

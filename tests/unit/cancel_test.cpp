@@ -8,7 +8,9 @@
 #include "core/cancel.h"
 #include "driver/run.h"
 #include "inproc.h"
+#include "prepare/binning.h"
 #include "scene.h"
+#include "scene_run.h"
 
 namespace {
 
@@ -42,6 +44,29 @@ TEST(Cancel, TheDrawingStopsAtTheNextStrip) {
         // The first strip went out whole; nothing after it.
         EXPECT_EQ(tap.rgb.size(), 4u) << threads;
         EXPECT_EQ(err.text.substr(err.text.size() - 16), "\n Run cancelled\n");
+    }
+}
+
+// On one thread the shadow pass is not begun; on several it runs beside
+// the tile pass, and the run stops when both are through.
+TEST(Cancel, TheBinningStopsAfterTheTilePass) {
+    qvtest::Header h;
+    h.shadow = "T";
+    for (const char* threads : {"1", "4"}) {
+        qvtest::SceneRun run(h.str() + "2\n0 0 0 0.2 1 0.5 0\n2\n0.2 0.2 0.2 0.1 0 1 0\n", true, {"-threads", threads});
+        ASSERT_EQ(run.status, 0) << run.err.text;
+        int flag = 1;
+        run.st->cancel.flag = &flag;
+        int status = 0;
+        try {
+            qv::binning(*run.st);
+        } catch (const qv::Stop& s) {
+            status = s.status;
+        }
+        EXPECT_EQ(status, qv::CANCELLED_STATUS) << threads;
+        if (std::string(threads) == "1") {
+            EXPECT_EQ(run.st->bins.mnttot, 0);  // no shadow list laid out
+        }
     }
 }
 
