@@ -271,7 +271,7 @@ std::string read_all(const std::string& text, int threads) {
     f.attach_memory(text.data(), text.size(), "t");
     f.set_threads(threads);
     std::string got;
-    char line[80];
+    char line[80] = {};
     int32_t code = 0;
     float v[3];
     FreeTarget t[3] = {FreeTarget::r(v[0]), FreeTarget::r(v[1]), FreeTarget::r(v[2])};
@@ -283,8 +283,8 @@ std::string read_all(const std::string& text, int threads) {
     r = fixed_read(f, "(3F5.1)", 7, v, 3);
     got += "; fixed " + std::to_string(static_cast<int>(r.status));
     for (float x : v) got += " " + std::to_string(x);
-    got += "; line " + std::to_string(line_read(f, line, 80) == ReadStatus::ok) + " [" + std::string(line, 80) +
-           "] at " + std::to_string(f.line_number());
+    const bool last = line_read(f, line, 80) == ReadStatus::ok;  // before the line is looked at
+    got += "; line " + std::to_string(last) + " [" + std::string(line, 80) + "] at " + std::to_string(f.line_number());
     return got;
 }
 
@@ -297,7 +297,8 @@ TEST(LineEnds, CarriageReturnBeforeALineEndIsNoPartOfTheLine) {
     for (int threads : {1, 4}) {
         EXPECT_EQ(read_all(crlf, threads), read_all(lf, threads)) << threads;
         // The last line's CR at the end of the input goes too.
-        EXPECT_EQ(read_all(crlf.substr(0, crlf.size() - 1), threads), read_all(lf, threads)) << threads;
+        EXPECT_EQ(read_all(crlf.substr(0, crlf.size() - 1), threads), read_all(lf.substr(0, lf.size() - 1), threads))
+            << threads;
     }
     // A carriage return anywhere else is a character of its line.
     char line[80];
