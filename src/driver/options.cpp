@@ -142,7 +142,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
     std::string hints[4];  // what the writer's refusal of a left word adds
     st.options.verbose = 0;
     o.outwid = o.outhgt = -1;
-    o.schemeopt = -1;
+    o.schemeopt = NO_SCHEME;
     o.jpegqual = 95;
     o.wantlabels = 0;
     o.nthreads = 0;
@@ -202,7 +202,7 @@ void options_phase(RunState& st, const std::vector<std::string>& words) {
             }
         } else if (matches(w, "-size")) {
             if (has_next && read_size(o, next)) {
-                if (o.schemeopt < 0) o.schemeopt = -4;
+                if (o.schemeopt < 0) o.schemeopt = SIZE_ONLY;
                 ++k;
             } else {
                 refuse("-size", k);

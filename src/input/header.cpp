@@ -153,7 +153,7 @@ void derive_raster(SceneState& st) {
     r.outhgt = o.outhgt;
     if (o.schemeopt >= 0) r.scheme = o.schemeopt;
     assert_that(st, r.scheme >= 0 && r.scheme <= 4, stop::unknown_scheme);
-    bool size_given = o.schemeopt == -4;
+    bool size_given = o.schemeopt == SIZE_ONLY;
     switch (r.scheme) {
         case 0:
         case 1:

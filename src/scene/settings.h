@@ -21,18 +21,23 @@ constexpr int MAXSIDE = 65500;
 // Tiles a side for nox output pixels a tile.
 inline int max_tiles(int nox) { return nox > 0 ? MAXSIDE / nox : MAXSIDE; }
 
+// Options::schemeopt when no switch forced a scheme: none at all, or only
+// an output size (-size), which makes a header scheme 3 treated as 4.
+constexpr int NO_SCHEME = -1;
+constexpr int SIZE_ONLY = -4;
+
 struct Options {
     int verbose = 0;      // "-debug": the verbose echo of everything read
-    int schemeopt = -1;   // -1 none, 0, 1, 4 forced, -4 size given without a scheme
+    int schemeopt = NO_SCHEME;  // 0, 1, 4 forced by a switch; else NO_SCHEME or SIZE_ONLY
     int outwid = -1;      // requested output width in pixels, -1 = not requested
     int outhgt = -1;      // requested output height, the same (the picture's: Raster)
     int yflip = 1;        // 1 = flip vertically (row 1 is the top)
     int16_t wflags = 0;   // image writer flags (WF_ in output/image_writer.h)
     int16_t jpegqual = 95;  // JPEG quality, 1 .. 100
-    int wantlabels = 0;   // 1 with "-labels": label records go to the label file
+    int wantlabels = 0;   // 1 with "-label": label records go to the label file
     float fontscale = 3.0f;  // scale of the label fonts (FONTSCALE, -fontscale)
     std::string labelfile = "label3d.ps";  // the label file's name
-    int nthreads = 0;     // drawing threads, 0 = every core the process may use
+    int nthreads = 0;     // -threads as given, 0 = every core the process may use (counts: Threads)
     int maxmem = 0;       // memory ceiling in MiB, 0 = what the process may use
     int ao = 0;           // directions of the ambient occlusion, 0 = none
     float silhouette = 0;  // width of the silhouette lines in output pixels, 0 = none
