@@ -96,6 +96,7 @@ void InputFile::attach_memory(const char* data, size_t n, const std::string& nam
 
 void InputFile::close() {
     settle();
+    ahead_.pending = false;
     if (ahead_.buf) {
         std::free(ahead_.buf);
         ahead_.buf = nullptr;
@@ -238,7 +239,7 @@ void InputFile::start_ahead() {
     };
     try {
         ahead_.job = std::thread(job);
-        ahead_.running = true;
+        ahead_.running = ahead_.pending = true;
     } catch (...) {
         // No thread to spare: the next block is read when it is needed.
     }
@@ -266,8 +267,11 @@ bool InputFile::fill() {
     // counts only within [prep_from_, prep_to_).
     prep_from_ = prep_to_ = 0;
     bool eof = false;
-    if (ahead_.running) {
+    // A block read ahead comes next even when its thread was waited for
+    // already (an inclusion waits for the file it interrupts).
+    if (ahead_.pending) {
         settle();
+        ahead_.pending = false;
         std::swap(buf_, ahead_.buf);
         len_ = ahead_.len;
         eof = ahead_.eof;

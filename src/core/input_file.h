@@ -104,7 +104,8 @@ public:
         return unz_.get();
     }
     // Waits for the reading ahead of this input, so that another input may
-    // be read (they may share the decompression budget).
+    // be read (they may share the decompression budget).  The block read
+    // ahead stays this input's, taken when its reading goes on.
     void settle();
     // The device and inode of the file read; false for memory and when
     // nothing is open.
@@ -200,7 +201,8 @@ private:
     // one is read.
     struct Ahead {
         std::thread job;
-        bool running = false;
+        bool running = false;  // job not yet joined
+        bool pending = false;  // a block read ahead, not yet taken
         char* buf = nullptr;
         size_t len = 0;
         bool eof = false;
