@@ -29,16 +29,6 @@ std::string spheres_line(int n) { return count("spheres           =", n); }
 
 // A fresh directory, removed with everything in it when the test ends.
 
-// The bytes of text compressed by gzip.
-std::string gzipped(const std::string& text) {
-    TempDir td;
-    const std::string& d = td.path;
-    spit(d + "/plain", text);
-    std::string cmd = "gzip -n -c " + d + "/plain > " + d + "/packed";
-    if (std::system(cmd.c_str()) != 0) return std::string();
-    return slurp(d + "/packed");
-}
-
 // Compressed data that expands to members x 8 MiB of comment lines: gzip
 // members one after the other, as the decompressor reads them.
 std::string bomb(int members) {

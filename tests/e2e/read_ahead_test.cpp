@@ -2,7 +2,7 @@
 // thread (the reader alone) and on several (lines of plain numbers
 // converted ahead), the picture, the messages and the line a fault names
 // are the same, also where records, comments and faulty lines straddle a
-// block's end, and through a compressed inclusion.
+// block's end, and through inclusions of every kind anywhere in the scene.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -13,6 +13,7 @@
 #include <string>
 
 #include "harness.h"
+#include "report.h"
 #include "scene.h"
 
 using namespace qvtest;
@@ -166,4 +167,107 @@ TEST(ReadAhead, ACompressedInclusionOfSeveralBlocksReadsAlike) {
     ASSERT_EQ(one.status, 0) << last_line(one);
     EXPECT_TRUE(has_lines(one, {"  + Opening input file part.qvn.gz"}));
     expect_same(one, draw(scene, "6", {{"part.qvn.gz", gz}}));
+}
+
+namespace {
+
+// A scene of sphere records into which lines are put at chosen bytes of it,
+// with the number of spheres it holds.
+struct Spheres {
+    std::string text;
+    int count = 0;
+    explicit Spheres(std::string head = std::string()) : text(std::move(head)) {}
+    void add(int n) {
+        char line[96];
+        for (int k = 0; k < n; ++k, ++count) {
+            const double x = (count % 997) / 997.0 - 0.5, y = (count % 389) / 389.0 - 0.5;
+            std::snprintf(line, sizeof line, "2\n%.4f %.4f 0 0.004 0.8 0.8 0.8\n", x, y);
+            text += line;
+        }
+    }
+    // Spheres up to byte `at`, the gap below a record's length filled by a
+    // comment line.
+    void up_to(size_t at) {
+        while (text.size() + 64 <= at) add(1);
+        const size_t gap = at - text.size();
+        text += "#" + std::string(gap - 2, '-') + "\n";
+    }
+};
+
+}  // namespace
+
+TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
+    // An inclusion line, wherever it stands against the blocks of the
+    // scene (the first ends at 256 KiB, the next two at 768 KiB and
+    // 1792 KiB) and whatever it names, adds its file's spheres once and
+    // the scene's own go on after it: none lost, none taken twice, the
+    // file ended where it ends.
+    if (std::system("gzip --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "gzip is not installed";
+    constexpr size_t K = 1024;
+    Spheres big;  // of several blocks, with an inclusion at its own first block's end
+    big.up_to(256 * K);
+    big.text += "@one.qvn\n";
+    big.add(40000);
+    Spheres three;
+    three.add(3);
+    const std::map<std::string, std::string> files = {
+        {"one.qvn", "2\n0.3 0.3 0 0.05 1 1 1\n"},
+        {"three.gz", gzipped(three.text)},
+        {"nest.qvn", "2\n-0.3 0.3 0 0.05 1 0 0\n@three.gz\n2\n-0.3 -0.3 0 0.05 0 1 0\n"},
+        {"big.qvn", big.text}};
+    struct Named {
+        std::string line, opened;
+        int spheres;
+    };
+    const Named names[] = {{"@one.qvn", "one.qvn", 1},
+                           {"@one", "one.qvn", 1},
+                           {"@three.gz", "three.gz", 3},
+                           {"@nest.qvn", "nest.qvn", 5},
+                           {"@big.qvn", "big.qvn", big.count + 1},
+                           {"@nowhere.qvn", "", 0},
+                           {"@nowhere.gz", "nowhere.gz", 0}};
+    struct Place {
+        const char* what;
+        long at;  // where the line starts; < 0: after that many spheres
+    };
+    const long B1 = 256 * K, B2 = 768 * K, B3 = 1792 * K;
+    for (const Named& n : names) {
+        const long len = static_cast<long>(n.line.size()) + 1;
+        const Place places[] = {{"after the tenth sphere", -10},     {"just after the header", 0},
+                                {"starting a block", B1},            {"ending a block", B2 - len},
+                                {"across a block's end", B3 - len / 2}, {"starting the last block", B3}};
+        for (const Place& p : places) {
+            SCOPED_TRACE(n.line + " " + p.what);
+            Spheres s(default_header());
+            if (p.at < 0) s.add(static_cast<int>(-p.at));
+            else if (p.at > 0) s.up_to(static_cast<size_t>(p.at));
+            ASSERT_TRUE(p.at <= 0 || s.text.size() == static_cast<size_t>(p.at));
+            s.text += n.line + "\n";
+            s.up_to(B3 + 200 * K);
+            s.add(1);
+            const int total = s.count + n.spheres;
+            const Result one = draw(s.text, "1", files);
+            ASSERT_EQ(one.status, 0) << last_line(one);
+            EXPECT_TRUE(has_lines(one, {n.opened.empty() ? " >> Cannot open file nowhere.qvn"
+                                                          : "  + Opening input file " + n.opened,
+                                        count("spheres           =", total)}));
+            for (const char* threads : {"2", "5", "15"}) {
+                SCOPED_TRACE(std::string("threads ") + threads);
+                expect_same(one, draw(s.text, threads, files));
+            }
+        }
+    }
+    // Standard input from a pipe is read in the same blocks.
+    Spheres s(default_header());
+    s.up_to(B1);
+    s.text += "@nest.qvn\n";
+    s.up_to(B2 + 10);
+    s.text += "@big.qvn\n";
+    s.up_to(B3 + 200 * K);
+    const Result one = draw(s.text, "1", files);
+    EXPECT_TRUE(has_lines(one, {count("spheres           =", s.count + 5 + big.count + 1)}));
+    qvtest::Run piped{s.text, {"-threads", "6"}};
+    piped.files = files;
+    piped.in_child = stdin_through_pipe;
+    expect_same(one, run_qvdraw(piped));
 }

@@ -99,6 +99,16 @@ inline void spit(const std::string& path, const std::string& text) {
     f << text;
 }
 
+// The bytes of text compressed by gzip (empty when gzip fails).
+inline std::string gzipped(const std::string& text) {
+    TempDir td;
+    const std::string& d = td.path;
+    spit(d + "/plain", text);
+    std::string cmd = "gzip -n -c " + d + "/plain > " + d + "/packed";
+    if (std::system(cmd.c_str()) != 0) return std::string();
+    return slurp(d + "/packed");
+}
+
 // With a signal, the run is sent it after the given seconds.
 inline Result run_qvdraw(const Run& r, int signal_after = 0, double seconds = 0) {
     Result res;
