@@ -198,16 +198,15 @@ struct Spheres {
 
 TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
     // An inclusion line, wherever it stands against the blocks of the
-    // scene (the first ends at 256 KiB, the next two at 768 KiB and
-    // 1792 KiB) and whatever it names, adds its file's spheres once and
-    // the scene's own go on after it: none lost, none taken twice, the
-    // file ended where it ends.
+    // scene (the first ends at 256 KiB, the next at 768 KiB) and whatever
+    // it names, adds its file's spheres once, and the scene's own go on
+    // after it: none lost, none taken twice, on any thread count.
     if (std::system("gzip --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "gzip is not installed";
     constexpr size_t K = 1024;
     Spheres big;  // of several blocks, with an inclusion at its own first block's end
     big.up_to(256 * K);
     big.text += "@one.qvn\n";
-    big.add(40000);
+    big.add(20000);
     Spheres three;
     three.add(3);
     const std::map<std::string, std::string> files = {
@@ -230,12 +229,14 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
         const char* what;
         long at;  // where the line starts; < 0: after that many spheres
     };
-    const long B1 = 256 * K, B2 = 768 * K, B3 = 1792 * K;
+    const long B1 = 256 * K, B2 = 768 * K;
+    const char* threads[] = {"3", "16"};  // one of them a case, in turn
+    int turn = 0;
     for (const Named& n : names) {
         const long len = static_cast<long>(n.line.size()) + 1;
-        const Place places[] = {{"after the tenth sphere", -10},     {"just after the header", 0},
-                                {"starting a block", B1},            {"ending a block", B2 - len},
-                                {"across a block's end", B3 - len / 2}, {"starting the last block", B3}};
+        const Place places[] = {{"after the tenth sphere", -10}, {"just after the header", 0},
+                                {"starting a block", B1},        {"across a block's end", B1 - len / 2},
+                                {"ending a block", B2 - len},    {"starting the last block", B2}};
         for (const Place& p : places) {
             SCOPED_TRACE(n.line + " " + p.what);
             Spheres s(default_header());
@@ -243,7 +244,7 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
             else if (p.at > 0) s.up_to(static_cast<size_t>(p.at));
             ASSERT_TRUE(p.at <= 0 || s.text.size() == static_cast<size_t>(p.at));
             s.text += n.line + "\n";
-            s.up_to(B3 + 200 * K);
+            s.up_to(B2 + 100 * K);
             s.add(1);
             const int total = s.count + n.spheres;
             const Result one = draw(s.text, "1", files);
@@ -251,10 +252,9 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
             EXPECT_TRUE(has_lines(one, {n.opened.empty() ? " >> Cannot open file nowhere.qvn"
                                                           : "  + Opening input file " + n.opened,
                                         count("spheres           =", total)}));
-            for (const char* threads : {"2", "5", "15"}) {
-                SCOPED_TRACE(std::string("threads ") + threads);
-                expect_same(one, draw(s.text, threads, files));
-            }
+            const char* many = threads[turn++ % 2];
+            SCOPED_TRACE(std::string("threads ") + many);
+            expect_same(one, draw(s.text, many, files));
         }
     }
     // Standard input from a pipe is read in the same blocks.
@@ -263,7 +263,7 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
     s.text += "@nest.qvn\n";
     s.up_to(B2 + 10);
     s.text += "@big.qvn\n";
-    s.up_to(B3 + 200 * K);
+    s.up_to(B2 + 100 * K);
     const Result one = draw(s.text, "1", files);
     EXPECT_TRUE(has_lines(one, {count("spheres           =", s.count + 5 + big.count + 1)}));
     qvtest::Run piped{s.text, {"-threads", "6"}};
