@@ -215,16 +215,17 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
         {"nest.qvn", "2\n-0.3 0.3 0 0.05 1 0 0\n@three.gz\n2\n-0.3 -0.3 0 0.05 0 1 0\n"},
         {"big.qvn", big.text}};
     struct Named {
-        std::string line, opened;
+        std::string line, said;
         int spheres;
     };
-    const Named names[] = {{"@one.qvn", "one.qvn", 1},
-                           {"@one", "one.qvn", 1},
-                           {"@three.gz", "three.gz", 3},
-                           {"@nest.qvn", "nest.qvn", 5},
-                           {"@big.qvn", "big.qvn", big.count + 1},
-                           {"@nowhere.qvn", "", 0},
-                           {"@nowhere.gz", "nowhere.gz", 0}};
+    const std::string opening = "  + Opening input file ", missing = " >> Cannot open file ";
+    const Named names[] = {{"@one.qvn", opening + "one.qvn", 1},
+                           {"@one", opening + "one.qvn", 1},
+                           {"@three.gz", opening + "three.gz", 3},
+                           {"@nest.qvn", opening + "nest.qvn", 5},
+                           {"@big.qvn", opening + "big.qvn", big.count + 1},
+                           {"@nowhere.qvn", missing + "nowhere.qvn", 0},
+                           {"@nowhere.gz", missing + "nowhere.gz", 0}};
     struct Place {
         const char* what;
         long at;  // where the line starts; < 0: after that many spheres
@@ -249,9 +250,7 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
             const int total = s.count + n.spheres;
             const Result one = draw(s.text, "1", files);
             ASSERT_EQ(one.status, 0) << last_line(one);
-            EXPECT_TRUE(has_lines(one, {n.opened.empty() ? " >> Cannot open file nowhere.qvn"
-                                                          : "  + Opening input file " + n.opened,
-                                        count("spheres           =", total)}));
+            EXPECT_TRUE(has_lines(one, {n.said, count("spheres           =", total)}));
             const char* many = threads[turn++ % 2];
             SCOPED_TRACE(std::string("threads ") + many);
             expect_same(one, draw(s.text, many, files));
