@@ -233,12 +233,16 @@ TEST(ReadAhead, AnInclusionAnywhereHandsOnTheLinesOfTheRightFile) {
     const long B1 = 256 * K, B2 = 768 * K;
     const char* threads[] = {"3", "16"};  // one of them a case, in turn
     int turn = 0;
+    [[maybe_unused]] int each = 0;
     for (const Named& n : names) {
         const long len = static_cast<long>(n.line.size()) + 1;
         const Place places[] = {{"after the tenth sphere", -10}, {"just after the header", 0},
                                 {"starting a block", B1},        {"across a block's end", B1 - len / 2},
                                 {"ending a block", B2 - len},    {"starting the last block", B2}};
         for (const Place& p : places) {
+#ifdef QV_SANITIZED
+            if (each++ % 5 != 0) continue;  // every place and every name still met, in a fifth of the time
+#endif
             SCOPED_TRACE(n.line + " " + p.what);
             Spheres s(default_header());
             if (p.at < 0) s.add(static_cast<int>(-p.at));

@@ -23,7 +23,8 @@
 #include <string>
 #include <vector>
 
-// A sanitizer build needs more address space than a test's limit leaves.
+// QV_SANITIZED: built with AddressSanitizer or ThreadSanitizer, which make
+// a run several times slower and need more address space.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define QV_SANITIZED 1
 #elif defined(__has_feature)
