@@ -46,68 +46,79 @@ void put_rgb(Strip& ds, int k, const float v[3]) {
     for (int c = 0; c < 3; ++c) ds.plane(c + 1)[k - 1] = static_cast<int16_t>(out_value(v[c]));
 }
 
+// Drawn pixel (i, j)'s component c (0-based) of a tile buffer.
+inline float drawn(const float* tb, int c, int i, int j) { return tb[3 * DrawContext::px(i, j) + c]; }
+
+// Schemes 0 and 1: one output pixel per drawn one; scheme 0 keeps the
+// opacity too.  k is the strip element before the tile's first.
+void reduce_plain(const Raster& r, const DrawContext& ctx, int k, Strip& ds) {
+    const int nox = r.nox, noy = r.noy;
+    const int rowskip = (r.ntx - 1) * nox;
+    for (int j = 1; j <= noy; ++j) {
+        for (int i = 1; i <= nox; ++i) {
+            ++k;
+            draw_assert(static_cast<size_t>(k) <= ds.outsiz, stop::strip_overflow);
+            put_rgb(ds, k, &ctx.tilebuf[3 * DrawContext::px(i, j)]);
+            if (r.scheme == 0)
+                ds.plane(4)[k - 1] = static_cast<int16_t>(alpha_value(ctx.alphabuf[DrawContext::px(i, j)]));
+        }
+        k += rowskip;
+    }
+}
+
+// Scheme 2: a 2 x 2 box filter.
+void reduce_box(const Raster& r, const float* tb, int k, Strip& ds) {
+    const int nox = r.nox, noy = r.noy;
+    const int rowskip = (r.ntx - 1) * nox;
+    for (int j = 1; j <= noy; ++j) {
+        for (int i = 1; i <= nox; ++i) {
+            ++k;
+            float v[3];
+            for (int c = 0; c < 3; ++c)
+                v[c] = 0.25f * (drawn(tb, c, 2 * i - 1, 2 * j - 1) + drawn(tb, c, 2 * i, 2 * j - 1) +
+                                drawn(tb, c, 2 * i - 1, 2 * j) + drawn(tb, c, 2 * i, 2 * j));
+            put_rgb(ds, k, v);
+        }
+        k += rowskip;
+    }
+}
+
+// Scheme 3: 3 x 3 drawn pixels to 2 x 2 output pixels; corners weigh 1,
+// edge centres 0.5 (shared by two), the centre 0.25 (by four).
+void reduce_three_to_two(const Raster& r, const float* tb, int k, Strip& ds) {
+    const int nox = r.nox, noy = r.noy, nx = r.nx;
+    for (int j = 1; j <= noy / 2; ++j) {
+        for (int i = 1; i <= nox / 2; ++i) {
+            const int u0 = 3 * i - 3, w0 = 3 * j - 3;
+            float tl[3], tr[3], bl[3], br[3];
+            for (int c = 0; c < 3; ++c) {
+                auto q = [&](int u, int w) { return drawn(tb, c, u0 + u, w0 + w); };
+                tl[c] = (q(1, 1) + 0.5f * q(2, 1) + 0.5f * q(1, 2) + 0.25f * q(2, 2)) / 2.25f;
+                tr[c] = (q(3, 1) + 0.5f * q(2, 1) + 0.5f * q(3, 2) + 0.25f * q(2, 2)) / 2.25f;
+                bl[c] = (q(1, 3) + 0.5f * q(1, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
+                br[c] = (q(3, 3) + 0.5f * q(3, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
+            }
+            put_rgb(ds, k + 1, tl);
+            put_rgb(ds, k + 2, tr);
+            put_rgb(ds, k + nx + 1, bl);
+            put_rgb(ds, k + nx + 2, br);
+            k += 2;
+        }
+        k += (2 * r.ntx - 1) * nox;
+    }
+}
+
 }  // namespace
 
 void reduce_tile(const SceneState& st, const DrawContext& ctx, int ix, Strip& ds) {
     const Raster& r = st.raster;
-    const int nox = r.nox, noy = r.noy, nx = r.nx;
-    const float* tb = ctx.tilebuf;
-    auto p = [tb](int c, int i, int j) { return tb[3 * DrawContext::px(i, j) + c]; };
-    int k = (ix - 1) * nox;
-    const int rowskip = (r.ntx - 1) * nox;
+    const int k = (ix - 1) * r.nox;  // the strip element before the tile's first
     switch (r.scheme) {
         case 0:
-        case 1:
-            for (int j = 1; j <= noy; ++j) {
-                for (int i = 1; i <= nox; ++i) {
-                    ++k;
-                    draw_assert(static_cast<size_t>(k) <= ds.outsiz, stop::strip_overflow);
-                    put_rgb(ds, k, &tb[3 * DrawContext::px(i, j)]);
-                    if (r.scheme == 0)
-                        ds.plane(4)[k - 1] = static_cast<int16_t>(alpha_value(ctx.alphabuf[DrawContext::px(i, j)]));
-                }
-                k += rowskip;
-            }
-            break;
-        case 2:
-            // 2 x 2 box filter.
-            for (int j = 1; j <= noy; ++j) {
-                for (int i = 1; i <= nox; ++i) {
-                    ++k;
-                    float v[3];
-                    for (int c = 0; c < 3; ++c)
-                        v[c] = 0.25f * (p(c, 2 * i - 1, 2 * j - 1) + p(c, 2 * i, 2 * j - 1) + p(c, 2 * i - 1, 2 * j) +
-                                        p(c, 2 * i, 2 * j));
-                    put_rgb(ds, k, v);
-                }
-                k += rowskip;
-            }
-            break;
-        case 3:
-            // 3 x 3 drawn pixels to 2 x 2 output pixels: corners weigh 1,
-            // edge centres 0.5 (shared by two), the centre 0.25 (by four).
-            for (int j = 1; j <= noy / 2; ++j) {
-                for (int i = 1; i <= nox / 2; ++i) {
-                    const int u0 = 3 * i - 3, w0 = 3 * j - 3;
-                    float tl[3], tr[3], bl[3], br[3];
-                    for (int c = 0; c < 3; ++c) {
-                        auto q = [&](int u, int w) { return p(c, u0 + u, w0 + w); };
-                        tl[c] = (q(1, 1) + 0.5f * q(2, 1) + 0.5f * q(1, 2) + 0.25f * q(2, 2)) / 2.25f;
-                        tr[c] = (q(3, 1) + 0.5f * q(2, 1) + 0.5f * q(3, 2) + 0.25f * q(2, 2)) / 2.25f;
-                        bl[c] = (q(1, 3) + 0.5f * q(1, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
-                        br[c] = (q(3, 3) + 0.5f * q(3, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
-                    }
-                    put_rgb(ds, k + 1, tl);
-                    put_rgb(ds, k + 2, tr);
-                    put_rgb(ds, k + nx + 1, bl);
-                    put_rgb(ds, k + nx + 2, br);
-                    k += 2;
-                }
-                k += (2 * r.ntx - 1) * nox;
-            }
-            break;
-        default:
-            draw_assert(false, stop::scheme_without_reduction);
+        case 1: reduce_plain(r, ctx, k, ds); break;
+        case 2: reduce_box(r, ctx.tilebuf, k, ds); break;
+        case 3: reduce_three_to_two(r, ctx.tilebuf, k, ds); break;
+        default: draw_assert(false, stop::scheme_without_reduction);
     }
 }
 
