@@ -240,23 +240,9 @@ bool ReplacedFile::create(const std::string& target) {
     used_ = 0;
     had_target_ = stream_ = false;
     base_.clear();
-    struct stat sb;
     const int stream = stream_descriptor(target);
-    if (stream >= 0) {
-        // Written through: the descriptor's own copy is closed at the end,
-        // the stream itself stays open.
-        const int fd = fcntl(stream, F_DUPFD_CLOEXEC, 3);
-        if (fd < 0 || fstat(fd, &sb) != 0) {
-            error_ = std::strerror(errno);
-            if (fd >= 0) ::close(fd);
-            return false;
-        }
-        fd_ = fd;
-        stream_ = had_target_ = true;
-        dev_ = sb.st_dev;
-        ino_ = sb.st_ino;
-        return true;
-    }
+    if (stream >= 0) return write_through(stream);
+    struct stat sb;
     if (::stat(target.c_str(), &sb) == 0) {
         // A device, FIFO or directory is never replaced by a plain file.
         if (!S_ISREG(sb.st_mode)) {
@@ -278,6 +264,28 @@ bool ReplacedFile::create(const std::string& target) {
         dino_ = sb.st_ino;
         base_ = target.substr(slash == std::string::npos ? 0 : slash + 1);
     }
+    return open_temporary(dir);
+}
+
+bool ReplacedFile::write_through(int stream) {
+    // The descriptor's own copy is closed at the end, the stream itself
+    // stays open.
+    struct stat sb;
+    const int fd = fcntl(stream, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0 || fstat(fd, &sb) != 0) {
+        error_ = std::strerror(errno);
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    fd_ = fd;
+    stream_ = had_target_ = true;
+    dev_ = sb.st_dev;
+    ino_ = sb.st_ino;
+    return true;
+}
+
+bool ReplacedFile::open_temporary(const std::string& dir) {
+    struct stat sb;
     for (int tries = 0; tries < 100; ++tries) {
         const std::string name = dir + ".qvdraw-" + random_tail();
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

@@ -55,6 +55,10 @@ public:
     bool same_file(const ReplacedFile& other) const;
 
 private:
+    // create's two ways: through a descriptor of the process's own streams,
+    // or into a new temporary beside the target in dir.
+    bool write_through(int stream);
+    bool open_temporary(const std::string& dir);
     void fail(int err);
     std::string target_, temp_, error_;
     int fd_ = -1;
