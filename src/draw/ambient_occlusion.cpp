@@ -6,6 +6,7 @@
 #include "draw/ambient_occlusion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <new>
@@ -32,6 +33,15 @@ void cross(const float a[3], const float b[3], float c[3]) {
     c[0] = a[1] * b[2] - a[2] * b[1];
     c[1] = a[2] * b[0] - a[0] * b[2];
     c[2] = a[0] * b[1] - a[1] * b[0];
+}
+
+// floor(x) held to [lo, hi], lo for not a number: std::floor is a call
+// on the plain instruction set, and the maps ask for it by the million.
+int floor_in(float x, int lo, int hi) {
+    if (!(x > static_cast<float>(lo))) return lo;
+    if (x >= static_cast<float>(hi)) return hi;
+    const int t = static_cast<int>(x);
+    return t - (static_cast<float>(t) > x ? 1 : 0);
 }
 
 float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -110,11 +120,11 @@ void splat(const SceneState& st, const SkyMaps& m, const SkyView& v, float* map,
     else
         solid_extent(kind, w, e);
     const float inv = 1 / v.texel;
-    const float fi0 = std::floor((e.xlo - v.x0) * inv), fi1 = std::floor((e.xhi - v.x0) * inv);
-    const float fj0 = std::floor((e.ylo - v.y0) * inv), fj1 = std::floor((e.yhi - v.y0) * inv);
-    if (!(fi1 >= 0 && fj1 >= 0 && fi0 < side && fj0 < side)) return;  // also not a number
-    const int i0 = static_cast<int>(std::max(fi0, 0.0f)), i1 = static_cast<int>(std::min<float>(fi1, side - 1));
-    const int j0 = static_cast<int>(std::max(fj0, 0.0f)), j1 = static_cast<int>(std::min<float>(fj1, side - 1));
+    const float ti0 = (e.xlo - v.x0) * inv, ti1 = (e.xhi - v.x0) * inv;
+    const float tj0 = (e.ylo - v.y0) * inv, tj1 = (e.yhi - v.y0) * inv;
+    if (!(ti1 >= 0 && tj1 >= 0 && ti0 < side && tj0 < side)) return;  // also not a number
+    const int i0 = floor_in(ti0, 0, side - 1), i1 = floor_in(ti1, 0, side - 1);
+    const int j0 = floor_in(tj0, 0, side - 1), j1 = floor_in(tj1, 0, side - 1);
     const float scale = st.matrices.scale;
     for (int j = j0; j <= j1; ++j) {
         const float Y = v.y0 + (static_cast<float>(j) + 0.5f) * v.texel;
@@ -129,17 +139,58 @@ void splat(const SceneState& st, const SkyMaps& m, const SkyView& v, float* map,
     }
 }
 
-// The maps of views k0 .. k1 - 1, the casters taken one by one into all
-// of them while their entries are at hand.
-void draw_maps(const SceneState& st, SkyMaps& m, int k0, int k1) {
-    float w[13];
-    for (int n = 1; n <= st.store.nobj; ++n) {
-        if (!occludes(st, n)) continue;
-        for (int k = k0; k < k1; ++k) {
-            SkyView& v = m.views[static_cast<size_t>(k)];
-            if (view_entries(st, m, v.rot, n, w)) splat(st, m, v, m.depth.data() + v.at, n, w);
+// A sphere's texels in one view, row by row between the edges of its
+// disc (widened by a texel against rounding: the depth test decides), so
+// that the square about the disc costs nothing.  w: centre and radius in
+// the view.
+void splat_ball(const SkyMaps& m, const SkyView& v, float* map, const float w[4]) {
+    const int side = m.side;
+    const float inv = 1 / v.texel, r = w[3];
+    const float ti0 = (w[0] - r - v.x0) * inv, ti1 = (w[0] + r - v.x0) * inv;
+    const float tj0 = (w[1] - r - v.y0) * inv, tj1 = (w[1] + r - v.y0) * inv;
+    if (!(ti1 >= 0 && tj1 >= 0 && ti0 < side && tj0 < side)) return;  // also not a number
+    const int lo = floor_in(ti0, 0, side - 1), hi = floor_in(ti1, 0, side - 1);
+    const int j0 = floor_in(tj0, 0, side - 1), j1 = floor_in(tj1, 0, side - 1);
+    for (int j = j0; j <= j1; ++j) {
+        const float Y = v.y0 + (static_cast<float>(j) + 0.5f) * v.texel;
+        const float dy = Y - w[1], h2 = r * r - dy * dy;
+        if (!(h2 > 0)) continue;  // no texel centre of the row inside
+        const float half = std::sqrt(h2);
+        const int i0 = floor_in((w[0] - half - v.x0) * inv - 0.5f, lo + 1, hi + 1) - 1;
+        const int i1 = floor_in((w[0] + half - v.x0) * inv - 0.5f, lo - 1, hi - 1) + 1;
+        float* row = map + static_cast<size_t>(j) * static_cast<size_t>(side);
+        for (int i = i0; i <= i1; ++i) {
+            const float X = v.x0 + (static_cast<float>(i) + 0.5f) * v.texel;
+            float zs;
+            if (sphere_depth(w, X, Y, row[i], zs) == Cast::accept && std::isfinite(zs)) row[i] = zs;
         }
     }
+}
+
+// The casters as the sky views take them: the spheres, by far the most,
+// packed as centre less (ox, oy, 0) and radius, the rest by number.
+struct Casters {
+    std::vector<float> balls;
+    std::vector<int> others;
+};
+
+// Map k.  A texel keeps the highest surface over it, which does not hang
+// on the order the casters come in, so any part may make any map.
+void draw_map(const SceneState& st, SkyMaps& m, const Casters& cs, int k) {
+    SkyView& v = m.views[static_cast<size_t>(k)];
+    float* map = m.depth.data() + v.at;
+    const float(*rot)[3] = v.rot;
+    const size_t nb = cs.balls.size() / 4;
+    for (size_t b = 0; b < nb; ++b) {
+        const float* q = &cs.balls[4 * b];
+        float w[4];
+        for (int r = 0; r < 3; ++r) w[r] = rot[r][0] * q[0] + rot[r][1] * q[1] + rot[r][2] * q[2];
+        w[3] = q[3];
+        splat_ball(m, v, map, w);
+    }
+    float w[13];
+    for (int n : cs.others)
+        if (view_entries(st, m, v.rot, n, w)) splat(st, m, v, map, n, w);
 }
 
 }  // namespace
@@ -229,8 +280,36 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
         v.ty0 = -(dot(v.rot[1], o) + v.y0) / texel;
         v.tz0 = -dot(v.rot[2], o);
     }
-    parallel_for(std::max(1, std::min(threads, n)), n, [&](int64_t lo_k, int64_t hi_k, int) {
-        draw_maps(st, m, static_cast<int>(lo_k), static_cast<int>(hi_k));
+    // The packed spheres take at most a quarter of what the ceiling leaves;
+    // beyond it spheres go the way of the rest.
+    const size_t spare = st.ceiling.limit() > st.ceiling.held() ? st.ceiling.limit() - st.ceiling.held() : 0;
+    size_t balls = 0, others = 0;
+    for (int q = 1; q <= s.nobj; ++q)
+        if (occludes(st, q)) ++(s.type[q] == Kind::sphere ? balls : others);
+    if (balls * 4 * sizeof(float) > spare / 4) others += balls, balls = 0;
+    Casters cs;
+    try {
+        cs.balls.reserve(4 * balls);
+        cs.others.reserve(others);
+        for (int q = 1; q <= s.nobj; ++q) {
+            if (!occludes(st, q)) continue;
+            if (s.type[q] != Kind::sphere || balls == 0) {
+                cs.others.push_back(q);
+                continue;
+            }
+            const CSphere b(s.det(q));
+            const float* c = b.centre();
+            cs.balls.insert(cs.balls.end(), {c[0] - m.ox, c[1] - m.oy, c[2], b.r()});
+        }
+    } catch (const std::bad_alloc&) {
+        m = SkyMaps();
+        return;
+    }
+    // The maps handed out one at a time: the parts finish together.
+    std::atomic<int> next{0};
+    const int parts = std::max(1, std::min(threads, n));
+    parallel_for(parts, parts, [&](int64_t, int64_t, int) {
+        for (int k; (k = next.fetch_add(1)) < n;) draw_map(st, m, cs, k);
     });
 }
 
@@ -250,10 +329,17 @@ float open_sky(const SkyMaps& m, const float p[3], const float n[3]) {
         }
         const float top = depth[v.at + static_cast<size_t>(fj) * static_cast<size_t>(side) + static_cast<size_t>(fi)];
         // The map holds the surface at texel centres: a point on a slope
-        // lies up to a texel's diagonal off its centre, so the allowance
-        // grows with the slope the direction meets the surface at.
+        // lies up to a texel's diagonal off its centre, so the allowance,
+        // from one to five texels, grows with the slope the direction
+        // meets the surface at; the slope is wanted only between the two.
+        const float z = dot(v.rot[2], p) + v.tz0;
+        if (!(z + v.texel < top)) {
+            open += c;
+            continue;
+        }
+        if (z + v.texel * 5 < top) continue;
         const float slope = std::min(4.0f, std::sqrt(std::max(0.0f, 1 - c * c)) / c);
-        if (!(dot(v.rot[2], p) + v.tz0 + v.texel * (1 + slope) < top)) open += c;
+        if (!(z + v.texel * (1 + slope) < top)) open += c;
     }
     return all > 0 ? open / all : 1.0f;
 }
