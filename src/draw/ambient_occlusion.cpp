@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "core/mat4.h"
@@ -280,6 +281,23 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
         v.ty0 = -(dot(v.rot[1], o) + v.y0) / texel;
         v.tz0 = -dot(v.rot[2], o);
     }
+    try {
+        m.quads.assign(static_cast<size_t>((n + 3) / 4), SkyQuad());
+    } catch (const std::bad_alloc&) {
+        m = SkyMaps();
+        return;
+    }
+    for (int k = 0; k < n; ++k) {
+        const SkyView& v = m.views[static_cast<size_t>(k)];
+        SkyQuad& g = m.quads[static_cast<size_t>(k / 4)];
+        const int l = k % 4;
+        for (int c = 0; c < 3; ++c) g.z[c][l] = v.rot[2][c], g.tx[c][l] = v.tx[c], g.ty[c][l] = v.ty[c];
+        g.tx[3][l] = v.tx0;
+        g.ty[3][l] = v.ty0;
+        g.tz0[l] = v.tz0;
+        g.texel[l] = v.texel;
+        g.at[l] = v.at;
+    }
     // The packed spheres take at most a quarter of what the ceiling leaves;
     // beyond it spheres go the way of the rest.
     const size_t spare = st.ceiling.limit() > st.ceiling.held() ? st.ceiling.limit() - st.ceiling.held() : 0;
@@ -313,33 +331,56 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
     });
 }
 
+namespace {
+
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes lanes(const float* a) {
+    Lanes v;
+    std::memcpy(&v, a, sizeof v);
+    return v;
+}
+
+// Lane by lane the same sums as dot(), in the same order.
+Lanes dot4(const float (*row)[4], const float q[3]) {
+    return lanes(row[0]) * q[0] + lanes(row[1]) * q[1] + lanes(row[2]) * q[2];
+}
+
+}  // namespace
+
 float open_sky(const SkyMaps& m, const float p[3], const float n[3]) {
     float all = 0, open = 0;
     const int side = m.side;
     const float fside = static_cast<float>(side);
     const float* depth = m.depth.data();
-    for (const SkyView& v : m.views) {
-        const float c = dot(v.rot[2], n);
-        if (!(c > 0)) continue;
-        all += c;
-        const float fi = dot(v.tx, p) + v.tx0, fj = dot(v.ty, p) + v.ty0;
-        if (!(fi >= 0 && fj >= 0 && fi < fside && fj < fside)) {
-            open += c;
-            continue;
+    for (const SkyQuad& g : m.quads) {
+        const Lanes c4 = dot4(g.z, n);
+        if (!(c4[0] > 0 || c4[1] > 0 || c4[2] > 0 || c4[3] > 0)) continue;
+        const Lanes fi4 = dot4(g.tx, p) + lanes(g.tx[3]), fj4 = dot4(g.ty, p) + lanes(g.ty[3]);
+        const Lanes z4 = dot4(g.z, p) + lanes(g.tz0);
+        for (int l = 0; l < 4; ++l) {
+            const float c = c4[l];
+            if (!(c > 0)) continue;
+            all += c;
+            const float fi = fi4[l], fj = fj4[l];
+            if (!(fi >= 0 && fj >= 0 && fi < fside && fj < fside)) {
+                open += c;
+                continue;
+            }
+            const float top = depth[g.at[l] + static_cast<size_t>(fj) * static_cast<size_t>(side) + static_cast<size_t>(fi)];
+            // The map holds the surface at texel centres: a point on a slope
+            // lies up to a texel's diagonal off its centre, so the allowance,
+            // from one to five texels, grows with the slope the direction
+            // meets the surface at; the slope is wanted only between the two.
+            const float z = z4[l], texel = g.texel[l];
+            if (!(z + texel < top)) {
+                open += c;
+                continue;
+            }
+            if (z + texel * 5 < top) continue;
+            const float slope = std::min(4.0f, std::sqrt(std::max(0.0f, 1 - c * c)) / c);
+            if (!(z + texel * (1 + slope) < top)) open += c;
         }
-        const float top = depth[v.at + static_cast<size_t>(fj) * static_cast<size_t>(side) + static_cast<size_t>(fi)];
-        // The map holds the surface at texel centres: a point on a slope
-        // lies up to a texel's diagonal off its centre, so the allowance,
-        // from one to five texels, grows with the slope the direction
-        // meets the surface at; the slope is wanted only between the two.
-        const float z = dot(v.rot[2], p) + v.tz0;
-        if (!(z + v.texel < top)) {
-            open += c;
-            continue;
-        }
-        if (z + v.texel * 5 < top) continue;
-        const float slope = std::min(4.0f, std::sqrt(std::max(0.0f, 1 - c * c)) / c);
-        if (!(z + v.texel * (1 + slope) < top)) open += c;
     }
     return all > 0 ? open / all : 1.0f;
 }

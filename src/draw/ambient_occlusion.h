@@ -22,10 +22,19 @@ struct SkyView {
     size_t at = 0;         // the view's first texel in SkyMaps::depth
 };
 
+// Four views side by side, for the lookups to take together: the rows
+// of their z (toward the sky), texel column and row, z's offset and texel
+// size, lane by lane.  A lane past the last view has z = 0: never above.
+struct alignas(16) SkyQuad {
+    float z[3][4], tx[4][4], ty[4][4], tz0[4], texel[4];
+    size_t at[4];
+};
+
 struct SkyMaps {
     int side = 0;  // texels a side of every map
     float ox = 0, oy = 0;  // image point the views turn about
     std::vector<SkyView> views;
+    std::vector<SkyQuad> quads;  // the views four by four
     std::vector<float> depth;  // side x side texels a view, row by row
     bool ok() const { return !views.empty(); }
 };
