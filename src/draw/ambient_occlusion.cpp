@@ -63,9 +63,8 @@ void turn(const float rot[3][3], float ox, float oy, const float p[3], float out
 }
 
 // Object n's entries in the view, in the layout of its light-view entries;
-// false for what occludes nothing (quadrics, whose surfaces the maps leave
-// out, and the kinds that are no solid).
-bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3], int n, float w[13]) {
+// false for the kinds that are no solid.
+bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3], int n, float w[14]) {
     const float* d = st.store.det(n);
     switch (st.store.type[n]) {
         case Kind::sphere: {
@@ -99,6 +98,28 @@ bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3],
             }
             return true;
         }
+        case Kind::quadric: {
+            // The surface about its centre, in the view's axes: R Q R^T
+            // for the square terms, R g for the linear ones.
+            const CQuadric q(d);
+            turn(rot, m.ox, m.oy, q.centre(), w);
+            w[3] = q.r();
+            const float* c = q.coef();
+            const float Q[3][3] = {{c[0], c[3], c[5]}, {c[3], c[1], c[4]}, {c[5], c[4], c[2]}};
+            const float g[3] = {c[6], c[7], c[8]};
+            float RQ[3][3], S[3][3], rg[3];
+            for (int i = 0; i < 3; ++i) {
+                for (int j = 0; j < 3; ++j) RQ[i][j] = rot[i][0] * Q[0][j] + rot[i][1] * Q[1][j] + rot[i][2] * Q[2][j];
+                rg[i] = dot(rot[i], g);
+            }
+            for (int i = 0; i < 3; ++i)
+                for (int j = 0; j < 3; ++j) S[i][j] = dot(RQ[i], rot[j]);
+            float* o = w + 4;
+            o[0] = S[0][0], o[1] = S[1][1], o[2] = S[2][2];
+            o[3] = S[0][1], o[4] = S[1][2], o[5] = S[0][2];
+            o[6] = rg[0], o[7] = rg[1], o[8] = rg[2], o[9] = c[9];
+            return true;
+        }
         default:
             return false;
     }
@@ -106,7 +127,7 @@ bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3],
 
 bool occludes(const SceneState& st, int n) {
     const Kind k = st.store.type[n];
-    return is_solid(k) && k != Kind::quadric && !(st.store.flag[n] & TRANSP);
+    return is_solid(k) && !(st.store.flag[n] & TRANSP);
 }
 
 // The texels of one view that caster n (entries w in the view) covers get
@@ -189,7 +210,7 @@ void draw_map(const SceneState& st, SkyMaps& m, const Casters& cs, int k) {
         w[3] = q[3];
         splat_ball(m, v, map, w);
     }
-    float w[13];
+    float w[14];
     for (int n : cs.others)
         if (view_entries(st, m, v.rot, n, w)) splat(st, m, v, map, n, w);
 }
@@ -220,7 +241,10 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
         const float* d = s.det(q);
         const Kind k = s.type[q];
         const int pts = k == Kind::triangle ? 3 : k == Kind::cylinder ? 2 : 1;
-        const float r = k == Kind::sphere ? CSphere(d).r() : k == Kind::cylinder ? CCylinder(d).r1() : 0.0f;
+        const float r = k == Kind::sphere    ? CSphere(d).r()
+                        : k == Kind::quadric ? CQuadric(d).r()
+                        : k == Kind::cylinder ? CCylinder(d).r1()
+                                              : 0.0f;
         for (int v = 0; v < pts; ++v) {
             const float* p = k == Kind::cylinder ? (v ? CCylinder(d).end2() : CCylinder(d).end1()) : d + 3 * v;
             for (int c = 0; c < 3; ++c)

@@ -3,6 +3,7 @@
 // contact, and is the same picture on any number of threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -71,6 +72,52 @@ TEST(AmbientOcclusion, FloorBesideASphereSeesTheSpheresFormFactor) {
     // plain level within one.
     const int open[3][2] = {{256, 256}, {12, 12}, {500, 40}};
     for (const auto& p : open) EXPECT_NEAR(level(ao, p[0], p[1]), level(plain, p[0], p[1]), 1) << p[0] << "," << p[1];
+}
+
+TEST(AmbientOcclusion, QuadricsOccludeAsTheSurfacesTheyDescribe) {
+    // Over the floor, ambient share only, -ao 64; V at floor points in the
+    // four directions about the occluder's foot, from the form factors:
+    //  - a sphere of radius 0.1 (51.2 pixels), written with its centre
+    //    0.05 off the record's through the linear terms: 1 - (r / D)^3 at
+    //    d = k r from its foot, D = sqrt(d^2 + r^2);
+    //  - a thin disc (an ellipsoid of half-axes 0.2, 0.2, 0.01) 0.1 above
+    //    the floor, seen from a point e off its axis: the factor of a
+    //    parallel disc, F = (1 - (h^2 + e^2 - a^2) / sqrt((h^2 + e^2 +
+    //    a^2)^2 - 4 e^2 a^2)) / 2, and V = 1 - F.
+    struct Case {
+        const char* name;
+        const char* record;
+        float cx;  // the foot, in pixels across
+        float d[3];  // floor points: distances from the foot in pixels
+        float V[3];
+    };
+    auto sphere_v = [](float k) { const float D = std::sqrt(k * k + 1); return 1 - 1 / (D * D * D); };
+    auto disc_v = [](float e) {
+        const float a = 0.2f, h = 0.1f, s = h * h + e * e + a * a;
+        return 1 - 0.5f * (1 - (h * h + e * e - a * a) / std::sqrt(s * s - 4 * e * e * a * a));
+    };
+    const Case cases[] = {
+        {"offset sphere", "14\n0 0 0.1 0.2 1 1 1 1 1 1 0 0 0 -0.05 0 0 -0.0075\n", 256 + 25.6f,
+         {1.5f * 51.2f, 2 * 51.2f, 3 * 51.2f}, {sphere_v(1.5f), sphere_v(2), sphere_v(3)}},
+        {"thin disc", "14\n0 0 0.1 0.25 1 1 1 25 25 10000 0 0 0 0 0 0 -1\n", 256,
+         {0.25f * 512, 0.3f * 512, 0.4f * 512}, {disc_v(0.25f), disc_v(0.3f), disc_v(0.4f)}},
+    };
+    const char* const floor_only =
+        "1\n-0.5 -0.5 0 0.5 -0.5 0 0.5 0.5 0 1 1 1\n"
+        "1\n-0.5 -0.5 0 0.5 0.5 0 -0.5 0.5 0 1 1 1\n";
+    for (const Case& c : cases) {
+        const std::string scene = ambient_only().str() + floor_only + c.record;
+        const DecodedPng plain = picture(scene, {}), ao = picture(scene, {"-ao", "64"});
+        ASSERT_TRUE(plain.ok && ao.ok) << c.name;
+        const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
+        for (int a = 0; a < 4; ++a)
+            for (int k = 0; k < 3; ++k) {
+                const int x = std::min(511, static_cast<int>(c.cx + c.d[k] * static_cast<float>(dx[a])));
+                const int y = std::min(511, static_cast<int>(256 + c.d[k] * static_cast<float>(dy[a])));
+                const float ratio = static_cast<float>(level(ao, x, y)) / static_cast<float>(level(plain, x, y));
+                EXPECT_NEAR(ratio * ratio, c.V[k], 0.04f) << c.name << " at " << c.d[k] << ", direction " << a;
+            }
+    }
 }
 
 TEST(AmbientOcclusion, TouchingSpheresAreDarkerAtTheContact) {
