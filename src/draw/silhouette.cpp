@@ -86,16 +86,24 @@ void outline_tile(const SceneState& st, DrawContext& ctx, int ix, int iy, bool e
     const int rim = std::min(MAXRIM, std::max(1, static_cast<int>(std::ceil(half))));
     const int x0 = (ix - 1) * r.npx, y0 = (iy - 1) * r.npy;  // the tile's first pixel, 0-based
 
-    int cur = -1;
-    for (int j = 1 - rim; j <= r.npy + rim; ++j)
-        for (int i = 1 - rim; i <= r.npx + rim; ++i) {
-            const int q = DrawContext::zp(i, j);
-            if (i >= 1 && i <= r.npx && j >= 1 && j <= r.npy) {
-                if (empty) ctx.zbuf[q] = -INFINITY, ctx.zobj[q] = 0;
-                continue;  // otherwise noted as the tile was drawn
+    if (empty)  // otherwise noted as the tile was drawn
+        for (int j = 1; j <= r.npy; ++j)
+            for (int i = 1; i <= r.npx; ++i) {
+                const int q = DrawContext::zp(i, j);
+                ctx.zbuf[q] = -INFINITY, ctx.zobj[q] = 0;
             }
-            ctx.zbuf[q] = depth_beyond(st, ctx, x0 + i - 1, y0 + j - 1, cur, ctx.zobj[q]);
-        }
+    // The rim band by band, the rows above and below, then the columns
+    // left and right, so that the neighbouring tile whose entries are
+    // packed changes only at the corners.
+    int cur = -1;
+    auto beyond = [&](int i, int j) {
+        const int q = DrawContext::zp(i, j);
+        ctx.zbuf[q] = depth_beyond(st, ctx, x0 + i - 1, y0 + j - 1, cur, ctx.zobj[q]);
+    };
+    for (int j = 1 - rim; j <= r.npy + rim; j = j == 0 ? r.npy + 1 : j + 1)
+        for (int i = 1 - rim; i <= r.npx + rim; ++i) beyond(i, j);
+    for (int i = 1 - rim; i <= r.npx + rim; i = i == 0 ? r.npx + 1 : i + 1)
+        for (int j = 1; j <= r.npy; ++j) beyond(i, j);
 
     // Each edge near the tile offers itself to the tile pixels within
     // reach of its midpoint; the nearest one covers.
