@@ -282,6 +282,47 @@ Item scan_text(Src& s, char* buf, int len) {
     return it;
 }
 
+// One scanned value of any kind (a text value is scanned into its target).
+union ItemValue {
+    float f;
+    long l;
+    bool b;
+};
+
+// One value item for the target tg.
+template <class Src>
+inline Item scan_item(Src& s, FreeTarget& tg, ItemValue& v) {
+    Item it;
+    switch (tg.kind) {
+        case FreeTarget::Kind::real: it = scan_real(s, v.f); break;
+        case FreeTarget::Kind::integer: it = scan_integer(s, -2147483648L, 2147483647L, v.l); break;
+        case FreeTarget::Kind::integer16: it = scan_integer(s, -32768, 32767, v.l); break;
+        case FreeTarget::Kind::logical: it = scan_logical(s, v.b); break;
+        case FreeTarget::Kind::text: it = scan_text(s, static_cast<char*>(tg.ptr), tg.len); break;
+    }
+    return it;
+}
+
+// The item scanned for t[i] stored into it and its repeats after it, up to
+// t[n - 1]; i moves past them.
+inline void store_item(FreeTarget* t, int& i, int n, const Item& it, const ItemValue& v) {
+    const FreeTarget& tg = t[i];
+    for (long r = 0; r < it.repeat && i < n; ++r, ++i) {
+        if (it.null) continue;
+        FreeTarget& dst = t[i];
+        if (dst.kind != tg.kind) continue;  // a repeated value only fills its own kind
+        switch (dst.kind) {
+            case FreeTarget::Kind::real: *static_cast<float*>(dst.ptr) = v.f; break;
+            case FreeTarget::Kind::integer: *static_cast<int32_t*>(dst.ptr) = static_cast<int32_t>(v.l); break;
+            case FreeTarget::Kind::integer16: *static_cast<int16_t*>(dst.ptr) = static_cast<int16_t>(v.l); break;
+            case FreeTarget::Kind::logical: *static_cast<bool*>(dst.ptr) = v.b; break;
+            case FreeTarget::Kind::text:
+                if (&dst != &tg) std::memcpy(dst.ptr, tg.ptr, static_cast<size_t>(std::min(dst.len, tg.len)));
+                break;
+        }
+    }
+}
+
 template <class Src>
 ReadResult scan(Src& s, FreeTarget* t, int n) {
     ReadResult res;
@@ -316,40 +357,15 @@ ReadResult scan(Src& s, FreeTarget* t, int n) {
             s.skip_line();
             return res;
         }
-        FreeTarget& tg = t[i];
-        Item it;
-        union {
-            float f;
-            long l;
-            bool b;
-        } v;
-        switch (tg.kind) {
-            case FreeTarget::Kind::real: it = scan_real(s, v.f); break;
-            case FreeTarget::Kind::integer: it = scan_integer(s, -2147483648L, 2147483647L, v.l); break;
-            case FreeTarget::Kind::integer16: it = scan_integer(s, -32768, 32767, v.l); break;
-            case FreeTarget::Kind::logical: it = scan_logical(s, v.b); break;
-            case FreeTarget::Kind::text: it = scan_text(s, static_cast<char*>(tg.ptr), tg.len); break;
-        }
+        ItemValue v;
+        const Item it = scan_item(s, t[i], v);
         if (it.fault) {
             res.status = ReadStatus::error;
             res.fault = it.fault;
             return res;
         }
         after_value = true;
-        for (long r = 0; r < it.repeat && i < n; ++r, ++i) {
-            if (it.null) continue;
-            FreeTarget& dst = t[i];
-            if (dst.kind != tg.kind) continue;  // a repeated value only fills its own kind
-            switch (dst.kind) {
-                case FreeTarget::Kind::real: *static_cast<float*>(dst.ptr) = v.f; break;
-                case FreeTarget::Kind::integer: *static_cast<int32_t*>(dst.ptr) = static_cast<int32_t>(v.l); break;
-                case FreeTarget::Kind::integer16: *static_cast<int16_t*>(dst.ptr) = static_cast<int16_t>(v.l); break;
-                case FreeTarget::Kind::logical: *static_cast<bool*>(dst.ptr) = v.b; break;
-                case FreeTarget::Kind::text:
-                    if (&dst != &tg) std::memcpy(dst.ptr, tg.ptr, static_cast<size_t>(std::min(dst.len, tg.len)));
-                    break;
-            }
-        }
+        store_item(t, i, n, it, v);
         if (i >= n) break;
     }
     // The rest of the line after the last value is discarded; a value that
@@ -446,6 +462,92 @@ inline bool common_item(const unsigned char* d, size_t k, size_t end, size_t& e,
     return true;
 }
 
+// A value of the line: kept up to MAXPREP of them, counted up to INT16_MAX.
+inline void keep_value(PreparedPart& part, PreparedLine& l, float f) {
+    if (l.nvals < MAXPREP) part.values.push_back(f);
+    if (l.nvals < INT16_MAX) ++l.nvals;
+}
+
+// The line's first value, when it is a whole number, kept as one too
+// (before keep_value counts it).
+inline void keep_first_integer(PreparedLine& l, bool integer, long iv) {
+    if (l.nvals == 0 && integer) {
+        l.has_int = true;
+        l.ival = static_cast<int32_t>(iv);
+    }
+}
+
+// An item common_item does not take, from d[k] up to the blank, tab or line
+// end after it (e is set there): its value in f, the line's first integer
+// kept; false when the item is not all one number.  Rare, so kept out of
+// the line loop.
+bool other_item(const unsigned char* d, size_t k, size_t end, size_t& e, float& f, PreparedLine& l) {
+    bool plain = true;
+    while (e < end && d[e] != ' ' && d[e] != '\t') {
+        const unsigned char c = d[e];
+        if (!(is_digit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == 'd' || c == 'D'))
+            plain = false;
+        ++e;
+    }
+    if (!plain) return false;
+    bool integer = false;
+    long iv = 0;
+    if (simple_real(d + k, d + e, f, integer, iv)) {
+        keep_first_integer(l, integer, iv);
+        return true;
+    }
+    // The reader's own routines on the item: all of it a number.
+    TextSource src{d + k, d + e};
+    const Item it = scan_real(src, f);
+    if (it.fault || it.null || it.repeat != 1 || src.p != d + e) return false;
+    if (l.nvals == 0) {
+        TextSource isrc{d + k, d + e};
+        long v = 0;
+        const Item ii = scan_integer(isrc, -2147483648L, 2147483647L, v);
+        if (!ii.fault && !ii.null && ii.repeat == 1 && isrc.p == d + e) {
+            l.has_int = true;
+            l.ival = static_cast<int32_t>(v);
+        }
+    }
+    return true;
+}
+
+// The values of the line's text d[k, end) into part; l.nvals is -1 when an
+// item is no number (the values kept so far are then still in part).
+inline void line_values(const unsigned char* d, size_t k, size_t end, PreparedPart& part, PreparedLine& l) {
+    for (;;) {
+        while (k < end && (d[k] == ' ' || d[k] == '\t')) ++k;
+        if (k == end) break;
+        float f = 0;
+        bool integer = false;
+        long iv = 0;
+        size_t e = k;
+        if (common_item(d, k, end, e, f, integer, iv)) {
+            keep_first_integer(l, integer, iv);
+        } else if (!other_item(d, k, end, e, f, l)) {
+            l.nvals = -1;
+            break;
+        }
+        keep_value(part, l, f);
+        k = e;
+    }
+}
+
+// A line of no number loses its values; a line of numbers gets the
+// results of the work after them.
+void line_work(PreparedPart& part, PreparedLine& l, const LineWork* work) {
+    l.nwork = 0;
+    if (l.nvals < 0) {
+        part.values.resize(l.first);
+    } else if (work && l.nvals > 0) {
+        float out[LineWork::MAXWORK];
+        const int kept = std::min<int>(l.nvals, MAXPREP);
+        const int nw = work->work(&part.values[l.first], kept, out);
+        part.values.insert(part.values.end(), out, out + nw);
+        l.nwork = static_cast<uint8_t>(nw);
+    }
+}
+
 // Converts the lines of data[from, to) into part.
 void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into, const LineWork* work) {
     // Built apart and moved in at the end: the parts lie side by side, and
@@ -473,72 +575,8 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
         l.has_int = false;
         l.ival = 0;
         l.first = static_cast<uint32_t>(part.values.size());
-        size_t k = at;
-        for (;;) {
-            while (k < end && (d[k] == ' ' || d[k] == '\t')) ++k;
-            if (k == end) break;
-            float f = 0;
-            bool integer = false;
-            long iv = 0;
-            size_t e = k;
-            if (common_item(d, k, end, e, f, integer, iv)) {
-                if (l.nvals == 0 && integer) {
-                    l.has_int = true;
-                    l.ival = static_cast<int32_t>(iv);
-                }
-                if (l.nvals < MAXPREP) part.values.push_back(f);
-                if (l.nvals < INT16_MAX) ++l.nvals;
-                k = e;
-                continue;
-            }
-            bool plain = true;
-            while (e < end && d[e] != ' ' && d[e] != '\t') {
-                const unsigned char c = d[e];
-                if (!(is_digit(c) || c == '.' || c == '+' || c == '-' || c == 'e' || c == 'E' || c == 'd' || c == 'D'))
-                    plain = false;
-                ++e;
-            }
-            if (!plain) {
-                l.nvals = -1;
-                break;
-            }
-            if (simple_real(d + k, d + e, f, integer, iv)) {
-                if (l.nvals == 0 && integer) {
-                    l.has_int = true;
-                    l.ival = static_cast<int32_t>(iv);
-                }
-            } else {
-                // The reader's own routines on the item: all of it a number.
-                TextSource src{d + k, d + e};
-                const Item it = scan_real(src, f);
-                if (it.fault || it.null || it.repeat != 1 || src.p != d + e) {
-                    l.nvals = -1;
-                    break;
-                }
-                if (l.nvals == 0) {
-                    TextSource isrc{d + k, d + e};
-                    long v = 0;
-                    const Item ii = scan_integer(isrc, -2147483648L, 2147483647L, v);
-                    if (!ii.fault && !ii.null && ii.repeat == 1 && isrc.p == d + e) {
-                        l.has_int = true;
-                        l.ival = static_cast<int32_t>(v);
-                    }
-                }
-            }
-            if (l.nvals < MAXPREP) part.values.push_back(f);
-            if (l.nvals < INT16_MAX) ++l.nvals;
-            k = e;
-        }
-        l.nwork = 0;
-        if (l.nvals < 0) {
-            part.values.resize(l.first);
-        } else if (work && l.nvals > 0) {
-            float out[LineWork::MAXWORK];
-            const int kept = std::min<int>(l.nvals, MAXPREP);
-            const int nw = work->work(&part.values[l.first], kept, out);
-            part.values.insert(part.values.end(), out, out + nw);
-            l.nwork = static_cast<uint8_t>(nw);
-        }
+        line_values(d, at, end, part, l);
+        line_work(part, l, work);
         part.lines.push_back(l);
         at = nl ? stop + 1 : to;
     }
