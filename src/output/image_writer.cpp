@@ -31,6 +31,50 @@ bool png_name(const std::string& name) {
     return tail == ".png";
 }
 
+// "-png" may stand anywhere among the words: the first one is taken out
+// (png is then set) and the others close up into words, blanks after them,
+// so that the switches see the words in their order whatever place it had.
+// from holds the given word each one is.
+void take_png(const char given[4][ImageWriter::WORDLEN], bool& png, char words[4][ImageWriter::WORDLEN],
+              int from[4]) {
+    constexpr int W = ImageWriter::WORDLEN;
+    int nw = 0;
+    for (int k = 0; k < 4; ++k) {
+        if (!png && begins(given[k], "-png")) {
+            png = true;
+            continue;
+        }
+        from[nw] = k;
+        std::memcpy(words[nw++], given[k], W);
+    }
+    for (; nw < 4; ++nw) std::memset(words[nw], ' ', W);
+}
+
+// The word after "-quality": the JPEG quality, or the run stops.
+int quality_word(Sink& err, const char* word) {
+    constexpr int W = ImageWriter::WORDLEN;
+    char text[W + 1];
+    std::memcpy(text, word, W);
+    text[W] = 0;
+    int q = 0;
+    if (std::sscanf(text, "%d", &q) != 1 || q < 1 || q > 100) {
+        {
+            ProblemLines failure(err, false);
+            err.put("\n JPEG quality must be an integer from 1 to 100\n");
+        }
+        stop_run(-1);
+    }
+    return q;
+}
+
+[[noreturn]] void refuse_tiff(Sink& err) {
+    {
+        ProblemLines failure(err, false);
+        err.put("\n This copy of qvdraw was not built with -tiff library\n");
+    }
+    stop_run(-1);
+}
+
 }  // namespace
 
 void ImageWriter::unfamiliar(Sink& err, const char* word64) {
@@ -81,21 +125,9 @@ void ImageWriter::need_mode() {
 }
 
 int ImageWriter::option_pass(const char given[4][WORDLEN]) {
-    // "-png" may stand anywhere among the words: the first one is taken out
-    // and the others close up, so that the switches below see the words in
-    // their order whatever place it had.
     char words[4][WORDLEN];
     int from[4] = {-1, -1, -1, -1};  // the given word each one is
-    int nw = 0;
-    for (int k = 0; k < 4; ++k) {
-        if (!png_ && begins(given[k], "-png")) {
-            png_ = true;
-            continue;
-        }
-        from[nw] = k;
-        std::memcpy(words[nw++], given[k], WORDLEN);
-    }
-    for (; nw < 4; ++nw) std::memset(words[nw], ' ', WORDLEN);
+    take_png(given, png_, words, from);
     int flags = 0;
     bool invert = false;
     int cur = 0, fol = 1;
@@ -118,27 +150,10 @@ int ImageWriter::option_pass(const char given[4][WORDLEN]) {
         move_on();
     }
     if (begins(words[cur], "-quality")) {
-        char text[WORDLEN + 1];
-        std::memcpy(text, words[fol], WORDLEN);
-        text[WORDLEN] = 0;
-        int q = 0;
-        if (std::sscanf(text, "%d", &q) != 1 || q < 1 || q > 100) {
-            {
-                ProblemLines failure(err_, false);
-                err_.put("\n JPEG quality must be an integer from 1 to 100\n");
-            }
-            stop_run(-1);
-        }
-        quality_ = q;
+        quality_ = quality_word(err_, words[fol]);
         cur = fol = 2;
     }
-    if (begins(words[cur], "-tiff")) {
-        {
-            ProblemLines failure(err_, false);
-            err_.put("\n This copy of qvdraw was not built with -tiff library\n");
-        }
-        stop_run(-1);
-    }
+    if (begins(words[cur], "-tiff")) refuse_tiff(err_);
     if (!(words[cur][0] == ' ' && words[cur][1] == ' ')) {
         refused_ = from[cur];
         unfamiliar(err_, words[cur]);
