@@ -60,6 +60,45 @@ bool make_pipe(int p[2]) {
     return false;
 }
 
+// gzip started on the file name, reading nothing, its output into out_w
+// and its messages into msg_w: 0 (pid is then set) or the cause of the
+// failure.
+int spawn_gzip(const std::string& name, int out_w, int msg_w, pid_t& pid) {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&fa, out_w, 1);
+    posix_spawn_file_actions_adddup2(&fa, msg_w, 2);
+    std::string prog = "gzip", opt = "-dc", end = "--", file = name;
+    char* argv[] = {&prog[0], &opt[0], &end[0], &file[0], nullptr};
+    // The child starts with default signal handling and nothing blocked,
+    // whatever this process has set: it ends by SIGPIPE when its output is
+    // no longer read.
+    posix_spawnattr_t at;
+    posix_spawnattr_init(&at);
+    sigset_t none, pipe_default;
+    sigemptyset(&none);
+    sigemptyset(&pipe_default);
+    sigaddset(&pipe_default, SIGPIPE);
+    posix_spawnattr_setsigmask(&at, &none);
+    posix_spawnattr_setsigdefault(&at, &pipe_default);
+    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    int rc = 0;
+    for (int attempt = 0;; ++attempt) {
+        rc = failed_for_test();
+        if (rc == 0) rc = posix_spawnp(&pid, "gzip", &fa, &at, argv, environ);
+        if (rc != EAGAIN || attempt == 8) break;
+        // A limit on processes, which the run's own threads may be holding:
+        // those waiting for work go, and the start is tried again as the
+        // system takes note of them (at most half a second in all).
+        release_idle_threads();
+        usleep(1000u << attempt);
+    }
+    posix_spawn_file_actions_destroy(&fa);
+    posix_spawnattr_destroy(&at);
+    return rc;
+}
+
 }  // namespace
 
 Unzipper::~Unzipper() { finish(); }
@@ -87,39 +126,8 @@ bool Unzipper::start(const std::string& name, Unzip& budget) {
         return false;
     }
 
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_adddup2(&fa, msg[1], 2);
-    std::string prog = "gzip", opt = "-dc", end = "--", file = name;
-    char* argv[] = {&prog[0], &opt[0], &end[0], &file[0], nullptr};
-    // The child starts with default signal handling and nothing blocked,
-    // whatever this process has set: it ends by SIGPIPE when its output is
-    // no longer read.
-    posix_spawnattr_t at;
-    posix_spawnattr_init(&at);
-    sigset_t none, pipe_default;
-    sigemptyset(&none);
-    sigemptyset(&pipe_default);
-    sigaddset(&pipe_default, SIGPIPE);
-    posix_spawnattr_setsigmask(&at, &none);
-    posix_spawnattr_setsigdefault(&at, &pipe_default);
-    posix_spawnattr_setflags(&at, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t pid = -1;
-    int rc = 0;
-    for (int attempt = 0;; ++attempt) {
-        rc = failed_for_test();
-        if (rc == 0) rc = posix_spawnp(&pid, "gzip", &fa, &at, argv, environ);
-        if (rc != EAGAIN || attempt == 8) break;
-        // A limit on processes, which the run's own threads may be holding:
-        // those waiting for work go, and the start is tried again as the
-        // system takes note of them (at most half a second in all).
-        release_idle_threads();
-        usleep(1000u << attempt);
-    }
-    posix_spawn_file_actions_destroy(&fa);
-    posix_spawnattr_destroy(&at);
+    const int rc = spawn_gzip(name, out[1], msg[1], pid);
     close_fd(out[1]);
     close_fd(msg[1]);
     if (rc != 0) {
