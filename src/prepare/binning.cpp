@@ -32,6 +32,57 @@ void span_table(SpanTable& t, int n) {
     if (!t.fit(static_cast<size_t>(n) + 1)) throw std::bad_alloc();
 }
 
+namespace {
+
+// Object i's depth key in ztemp and the tiles it reaches in span; the
+// message of the fault that stops the run, or null.
+const char* key_and_reach(const Store& s, Binning& b, const Raster& r, float farkey, SpanTable& span, int i) {
+    const int k = s.list[i];
+    if (k < 0) return stop::tile_lists.entries_low;
+    if (k > s.ndet) return stop::tile_lists.entries_high;
+    const Kind t = s.type[i];
+    TileRange tr{0, -1, 0, -1};
+    if (is_solid(t)) {
+        b.ztemp[i] = solid_key(t, s.det(i));
+        Extent e;
+        solid_extent(t, s.det(i), e);
+        if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
+    } else if (t == Kind::plane) {
+        b.ztemp[i] = farkey;
+        tr = TileRange{1, r.ntx, 1, r.nty};
+    } else if (is_attachment(t)) {
+        b.ztemp[i] = farkey;
+    } else {
+        return stop::kind_without_tile_rule;
+    }
+    span[static_cast<size_t>(i)] = to_span(tr);
+    return nullptr;
+}
+
+// The objects sorted by key, counted into the tiles and laid out in one
+// list per tile: after the sort, or while it runs when the fill can follow.
+void sort_and_lay_out(SceneState& st, SpanTable& span, int nobj, int threads) {
+    Store& s = st.store;
+    Binning& b = st.bins;
+    const Raster& r = st.raster;
+    const ListGrid grid{r.ntx,  r.nty,  st.lists.kount, b.kstart,  b.kstop,
+                        b.kshort, s.list, s.ndet,         "knttot=", " MAXSHR=", stop::tile_lists};
+    if (!fill_follows_sort(nobj, threads)) {
+        sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads);
+        b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.data());
+        return;
+    }
+    int64_t total = 0;
+    sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads,
+                   [&](Watermark& sorted) {
+                       total = lay_out_lists_following(st.err, st.verbose(), threads, grid, nobj,
+                                                       b.zindex.data(), span.data(), sorted);
+                   });
+    b.knttot = total;
+}
+
+}  // namespace
+
 void tile_binning(SceneState& st) {
     Store& s = st.store;
     Binning& b = st.bins;
@@ -48,44 +99,10 @@ void tile_binning(SceneState& st) {
     SpanTable span(nullptr, 0);  // a temporary: not held against the ceiling
     span_table(span, nobj);
     const int threads = st.threads.helpers;
-    const FirstFault first = over_objects(threads, nobj, [&](int i) -> const char* {
-        const int k = s.list[i];
-        if (k < 0) return stop::tile_lists.entries_low;
-        if (k > s.ndet) return stop::tile_lists.entries_high;
-        const Kind t = s.type[i];
-        TileRange tr{0, -1, 0, -1};
-        if (is_solid(t)) {
-            b.ztemp[i] = solid_key(t, s.det(i));
-            Extent e;
-            solid_extent(t, s.det(i), e);
-            if (!tile_range(e, r.npx, r.npy, r.ntx, r.nty, tr)) tr = TileRange{0, -1, 0, -1};
-        } else if (t == Kind::plane) {
-            b.ztemp[i] = farkey;
-            tr = TileRange{1, r.ntx, 1, r.nty};
-        } else if (is_attachment(t)) {
-            b.ztemp[i] = farkey;
-        } else {
-            return stop::kind_without_tile_rule;
-        }
-        span[static_cast<size_t>(i)] = to_span(tr);
-        return nullptr;
-    });
+    const FirstFault first =
+        over_objects(threads, nobj, [&](int i) { return key_and_reach(s, b, r, farkey, span, i); });
     if (first.msg) assert_that(st, false, first.msg);
-
-    const ListGrid grid{r.ntx,  r.nty,  st.lists.kount, b.kstart,  b.kstop,
-                        b.kshort, s.list, s.ndet,         "knttot=", " MAXSHR=", stop::tile_lists};
-    if (!fill_follows_sort(nobj, threads)) {
-        sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads);
-        b.knttot = lay_out_lists(st, grid, nobj, b.zindex.data(), span.data());
-        return;
-    }
-    int64_t total = 0;
-    sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.kount, r.ntx, span.data(), threads,
-                   [&](Watermark& sorted) {
-                       total = lay_out_lists_following(st.err, st.verbose(), threads, grid, nobj,
-                                                       b.zindex.data(), span.data(), sorted);
-                   });
-    b.knttot = total;
+    sort_and_lay_out(st, span, nobj, threads);
 }
 
 }  // namespace qv
