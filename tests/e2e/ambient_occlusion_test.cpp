@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_png.h"
 #include "harness.h"
 #include "png_decode.h"
 #include "scene.h"
@@ -34,16 +35,6 @@ const char* const floor_and_sphere =
     "1\n-0.5 -0.5 0 0.5 0.5 0 -0.5 0.5 0 1 1 1\n"
     "2\n0 0 0.1 0.1 1 1 1\n";
 
-DecodedPng picture(const std::string& scene, std::vector<std::string> args) {
-    args.push_back("-png");
-    Result r = run_qvdraw({scene, args});
-    EXPECT_EQ(r.status, 0) << r.err;
-    DecodedPng p = decode_png(r.out);
-    EXPECT_TRUE(p.ok);
-    return p;
-}
-
-int level(const DecodedPng& p, int x, int y) { return p.rows[static_cast<size_t>(y)][static_cast<size_t>(x * p.channels)]; }
 
 }  // namespace
 
@@ -52,7 +43,7 @@ TEST(AmbientOcclusion, FloorBesideASphereSeesTheSpheresFormFactor) {
     // foot: centre at distance D = sqrt(d^2 + r^2), at angle cos = r / D to
     // the floor's normal, so V = 1 - (r / D)^2 cos = 1 - (r / D)^3.
     const std::string scene = ambient_only().str() + floor_and_sphere;
-    const DecodedPng plain = picture(scene, {}), ao = picture(scene, {"-ao", "64"});
+    const DecodedPng plain = drawn_png(scene, {}), ao = drawn_png(scene, {"-ao", "64"});
     ASSERT_TRUE(plain.ok && ao.ok);
     const float r = 51.2f;
     const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
@@ -107,7 +98,7 @@ TEST(AmbientOcclusion, QuadricsOccludeAsTheSurfacesTheyDescribe) {
         "1\n-0.5 -0.5 0 0.5 0.5 0 -0.5 0.5 0 1 1 1\n";
     for (const Case& c : cases) {
         const std::string scene = ambient_only().str() + floor_only + c.record;
-        const DecodedPng plain = picture(scene, {}), ao = picture(scene, {"-ao", "64"});
+        const DecodedPng plain = drawn_png(scene, {}), ao = drawn_png(scene, {"-ao", "64"});
         ASSERT_TRUE(plain.ok && ao.ok) << c.name;
         const int dx[4] = {1, 0, -1, 0}, dy[4] = {0, 1, 0, -1};
         for (int a = 0; a < 4; ++a)
@@ -125,7 +116,7 @@ TEST(AmbientOcclusion, TouchingSpheresAreDarkerAtTheContact) {
     // one close to the contact sees the right one over much of its sky;
     // the mirror point on its outer side sees open sky.
     const std::string scene = ambient_only().str() + "2\n-0.15 0 0 0.15 1 1 1\n2\n0.15 0 0 0.15 1 1 1\n";
-    const DecodedPng plain = picture(scene, {}), ao = picture(scene, {"-ao", "64"});
+    const DecodedPng plain = drawn_png(scene, {}), ao = drawn_png(scene, {"-ao", "64"});
     ASSERT_TRUE(plain.ok && ao.ok);
     const int inner = 256 - 12, outer = 256 - 2 * 77 + 12;  // 12 pixels in from the contact and from the rim
     const float vin = std::pow(static_cast<float>(level(ao, inner, 256)) / static_cast<float>(level(plain, inner, 256)), 2.0f);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_png.h"
 #include "harness.h"
 #include "png_decode.h"
 #include "scene.h"
@@ -40,9 +41,6 @@ std::string deep_row() {
     return spheres(s);
 }
 
-int level(const DecodedPng& p, int x, int y, int c) {
-    return p.rows[static_cast<size_t>(y)][static_cast<size_t>(x * p.channels + c)];
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "drawn_png.h"
 #include "harness.h"
 #include "png_decode.h"
 #include "scene.h"
@@ -35,16 +36,6 @@ const char* const backdrop =
     "1\n-1 -1 -0.5 1 1 -0.5 -1 1 -0.5 1 1 1\n";
 const char* const sphere = "2\n0 0 0 0.3 1 1 1\n";
 
-DecodedPng picture(const std::string& scene, std::vector<std::string> args) {
-    args.push_back("-png");
-    Result r = run_qvdraw({scene, args});
-    EXPECT_EQ(r.status, 0) << r.err;
-    return decode_png(r.out);
-}
-
-int level(const DecodedPng& p, int x, int y, int c = 0) {
-    return p.rows[static_cast<size_t>(y)][static_cast<size_t>(x * p.channels + c)];
-}
 
 }  // namespace
 
@@ -61,7 +52,7 @@ TEST(Silhouette, LinesHaveTheWidthAsked) {
             SCOPED_TRACE(testing::Message() << "scheme " << c.scheme << (c.over_backdrop ? " backdrop" : " background")
                                             << " W " << W);
             const std::string scene = white_ambient(c.scheme, c.bkgnd).str() + (c.over_backdrop ? backdrop : "") + sphere;
-            const DecodedPng p = picture(scene, {"-silhouette", std::to_string(W)});
+            const DecodedPng p = drawn_png(scene, {"-silhouette", std::to_string(W)});
             ASSERT_TRUE(p.ok);
             ASSERT_EQ(p.width, 512);
             double cover = 0, moment = 0;
@@ -79,7 +70,7 @@ TEST(Silhouette, LinesHaveTheWidthAsked) {
 
 TEST(Silhouette, LinesTakeTheirColour) {
     const std::string scene = white_ambient("1", "0 0 0").str() + backdrop + sphere;
-    const DecodedPng p = picture(scene, {"-silhouette", "2", "-silcolour", "1,0,0.5"});
+    const DecodedPng p = drawn_png(scene, {"-silhouette", "2", "-silcolour", "1,0,0.5"});
     ASSERT_TRUE(p.ok);
     // Two pixels wide on the rim at 102.4: pixels 101 and 102 fully red.
     EXPECT_EQ(level(p, 102, 256, 0), 255);
