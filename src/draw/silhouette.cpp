@@ -76,25 +76,20 @@ float silhouette_jump(const SceneState& st) {
     return hi > lo ? SILJUMP * (hi - lo) : 0.0f;
 }
 
-void outline_tile(const SceneState& st, DrawContext& ctx, int ix, int iy, bool empty) {
-    const Raster& r = st.raster;
-    const Options& o = st.options;
-    // The width in drawn pixels, and the rim of depths it reaches.
-    const float half = 0.5f * o.silhouette * static_cast<float>(r.npx) / static_cast<float>(r.nox);
-    // An edge covers pixels nearer than half + 1/2 to its midpoint: those
-    // of the tile take edges between pixels up to ceil(half) beyond it.
-    const int rim = std::min(MAXRIM, std::max(1, static_cast<int>(std::ceil(half))));
-    const int x0 = (ix - 1) * r.npx, y0 = (iy - 1) * r.npy;  // the tile's first pixel, 0-based
+namespace {
 
+// The depths of the tile's pixels and of the rim around it, band by band:
+// the rows above and below, then the columns left and right, so that the
+// neighbouring tile whose entries are packed changes only at the corners.
+void rim_depths(const SceneState& st, DrawContext& ctx, int ix, int iy, int rim, bool empty) {
+    const Raster& r = st.raster;
+    const int x0 = (ix - 1) * r.npx, y0 = (iy - 1) * r.npy;  // the tile's first pixel, 0-based
     if (empty)  // otherwise noted as the tile was drawn
         for (int j = 1; j <= r.npy; ++j)
             for (int i = 1; i <= r.npx; ++i) {
                 const int q = DrawContext::zp(i, j);
                 ctx.zbuf[q] = -INFINITY, ctx.zobj[q] = 0;
             }
-    // The rim band by band, the rows above and below, then the columns
-    // left and right, so that the neighbouring tile whose entries are
-    // packed changes only at the corners.
     int cur = -1;
     auto beyond = [&](int i, int j) {
         const int q = DrawContext::zp(i, j);
@@ -104,11 +99,13 @@ void outline_tile(const SceneState& st, DrawContext& ctx, int ix, int iy, bool e
         for (int i = 1 - rim; i <= r.npx + rim; ++i) beyond(i, j);
     for (int i = 1 - rim; i <= r.npx + rim; i = i == 0 ? r.npx + 1 : i + 1)
         for (int j = 1; j <= r.npy; ++j) beyond(i, j);
+}
 
-    // Each edge near the tile offers itself to the tile pixels within
-    // reach of its midpoint; the nearest one covers.
+// Each edge near the tile offers itself to the tile pixels within reach of
+// its midpoint; the nearest one covers: its squared distance in best, the
+// depth of its nearer side in near (INFINITY in best where none reaches).
+void nearest_edges(const Raster& r, const DrawContext& ctx, int rim, float half, float best[], float near[]) {
     const int reach = static_cast<int>(std::ceil(half + 0.5f));
-    float best[TILEPIX], near[TILEPIX];
     for (int j = 1; j <= r.npy; ++j)
         for (int i = 1; i <= r.npx; ++i) best[DrawContext::px(i, j)] = INFINITY;
     auto offer = [&](float mx, float my, float zn) {  // an edge's midpoint, in tile pixel numbers
@@ -132,6 +129,12 @@ void outline_tile(const SceneState& st, DrawContext& ctx, int ix, int iy, bool e
             if (b + 1 <= r.npy + rim && jump(ctx, qa, qa + ZROW))
                 offer(static_cast<float>(a), static_cast<float>(b) + 0.5f, std::max(ctx.zbuf[qa], ctx.zbuf[qa + ZROW]));
         }
+}
+
+// The line's fogged colour laid over each pixel as far as it is covered.
+void blend_outline(const SceneState& st, DrawContext& ctx, float half, const float best[], const float near[]) {
+    const Raster& r = st.raster;
+    const Options& o = st.options;
     for (int j = 1; j <= r.npy; ++j)
         for (int i = 1; i <= r.npx; ++i) {
             const int p = DrawContext::px(i, j);
@@ -144,6 +147,21 @@ void outline_tile(const SceneState& st, DrawContext& ctx, int ix, int iy, bool e
             for (int c = 0; c < 3; ++c) px[c] = (1 - cover) * px[c] + cover * line[c];
             ctx.alphabuf[p] = (1 - cover) * ctx.alphabuf[p] + cover;
         }
+}
+
+}  // namespace
+
+void outline_tile(const SceneState& st, DrawContext& ctx, int ix, int iy, bool empty) {
+    const Raster& r = st.raster;
+    // The width in drawn pixels, and the rim of depths it reaches.
+    const float half = 0.5f * st.options.silhouette * static_cast<float>(r.npx) / static_cast<float>(r.nox);
+    // An edge covers pixels nearer than half + 1/2 to its midpoint: those
+    // of the tile take edges between pixels up to ceil(half) beyond it.
+    const int rim = std::min(MAXRIM, std::max(1, static_cast<int>(std::ceil(half))));
+    rim_depths(st, ctx, ix, iy, rim, empty);
+    float best[TILEPIX], near[TILEPIX];
+    nearest_edges(r, ctx, rim, half, best, near);
+    blend_outline(st, ctx, half, best, near);
 }
 
 }  // namespace qv
