@@ -138,15 +138,39 @@ void presort_shadow(SceneState& st, ShadowOrder& o, EarlyLists* early) {
     o.ok = true;
 }
 
+namespace {
+
+// The tile pass, then the shadow pass with its own sort.
+void one_after_other(SceneState& st) {
+    tile_binning(st);
+    check_cancel(st.cancel, st.err);
+    shadow_binning(st, nullptr);
+}
+
+// The shadow lists laid out ahead: what their layout said, in its place
+// after the tile pass, and their total, or what went wrong.
+void take_early(SceneState& st, EarlyLists& early) {
+    if (early.fault) {
+        // What the layout said ends with what went wrong.
+        {
+            ProblemLines failure(st.err, false);
+            st.err.put(early.said.text);
+        }
+        std::rethrow_exception(early.fault);
+    }
+    st.err.put(early.said.text);
+    st.bins.mnttot = early.total;
+}
+
+}  // namespace
+
 void binning(SceneState& st) {
     if (!st.header.shadow) {
         tile_binning(st);
         return;
     }
     if (st.threads.helpers <= 1 || st.store.nobj < 2) {
-        tile_binning(st);
-        check_cancel(st.cancel, st.err);
-        shadow_binning(st, nullptr);
+        one_after_other(st);
         return;
     }
     // The shadow keys are sorted, and where the lists need no more memory
@@ -172,9 +196,7 @@ void binning(SceneState& st) {
     } catch (const std::exception&) {
         // No thread to spare (a limit on processes or memory): one after
         // the other.
-        tile_binning(st);
-        check_cancel(st.cancel, st.err);
-        shadow_binning(st, nullptr);
+        one_after_other(st);
         return;
     }
     try {
@@ -186,16 +208,7 @@ void binning(SceneState& st) {
     ahead.join();
     check_cancel(st.cancel, st.err);
     if (early.done) {
-        if (early.fault) {
-            // What the layout said ends with what went wrong.
-            {
-                ProblemLines failure(st.err, false);
-                st.err.put(early.said.text);
-            }
-            std::rethrow_exception(early.fault);
-        }
-        st.err.put(early.said.text);
-        st.bins.mnttot = early.total;
+        take_early(st, early);
         return;
     }
     shadow_binning(st, &order);
