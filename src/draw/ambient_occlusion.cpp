@@ -228,13 +228,12 @@ void sky_directions(int n, std::vector<float>& xyz) {
     }
 }
 
-void build_sky(const SceneState& st, int threads, SkyMaps& m) {
-    m = SkyMaps();
-    const int n = st.options.ao;
-    if (n <= 0) return;
-    // The casters' bounds in the image: every view's map covers the sphere
-    // about them, so that the whole scene occludes, in the picture or not.
-    float lo[3] = {FLT_MAX, FLT_MAX, FLT_MAX}, hi[3] = {-FLT_MAX, -FLT_MAX, -FLT_MAX};
+namespace {
+
+// The casters' bounds in the image: every view's map covers the sphere
+// about them, so that the whole scene occludes, in the picture or not.
+void caster_bounds(const SceneState& st, float lo[3], float hi[3]) {
+    for (int c = 0; c < 3; ++c) lo[c] = FLT_MAX, hi[c] = -FLT_MAX;
     const Store& s = st.store;
     for (int q = 1; q <= s.nobj; ++q) {
         if (!occludes(st, q)) continue;
@@ -254,62 +253,50 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
                 }
         }
     }
-    if (!(lo[0] <= hi[0])) return;  // nothing occludes
-    m.ox = (lo[0] + hi[0]) / 2;
-    m.oy = (lo[1] + hi[1]) / 2;
-    const float cz = (lo[2] + hi[2]) / 2;
-    const float radius = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
-                                          (hi[2] - lo[2]) * (hi[2] - lo[2])) + 1;
-    if (!std::isfinite(radius)) return;
+}
 
-    // Maps of a modest size: 256 texels a side for up to 64 directions,
-    // fewer for more, about 16 MiB in all, less where the ceiling is near.
+// Maps of a modest size: 256 texels a side for up to 64 directions,
+// fewer for more, about 16 MiB in all, less where the ceiling is near.
+int map_side(const SceneState& st, int n) {
     size_t texels = size_t{1} << 22;
     const size_t room = st.ceiling.limit() > st.ceiling.held() ? (st.ceiling.limit() - st.ceiling.held()) / 8 : 0;
     texels = std::min(texels, room);
-    m.side = std::min(256, static_cast<int>(std::sqrt(static_cast<double>(texels) / n)));
-    if (m.side < 16) return;
+    return std::min(256, static_cast<int>(std::sqrt(static_cast<double>(texels) / n)));
+}
 
-    std::vector<float> dirs;
-    sky_directions(n, dirs);
+// View k: sky direction a (the scene's way) towards the sphere about
+// (ox, oy, cz), and its texels.
+void place_view(const SceneState& st, SkyMaps& m, const float a[3], float cz, float radius, float texel, int k) {
     // Directions of the scene turned with the view: normals' way, which is
     // the rotation itself where the view matrix is one.
     const Mat4& t = st.matrices.tinvt;
-    try {
-        m.views.resize(static_cast<size_t>(n));
-        m.depth.assign(static_cast<size_t>(n) * m.side * m.side, -FLT_MAX);
-    } catch (const std::bad_alloc&) {
-        m = SkyMaps();
-        return;
-    }
-    const float texel = 2 * radius / static_cast<float>(m.side);
-    for (int k = 0; k < n; ++k) {
-        const float* a = &dirs[static_cast<size_t>(3 * k)];
-        float d[3];
-        for (int r = 0; r < 3; ++r) d[r] = t(r + 1, 1) * a[0] + t(r + 1, 2) * a[1] + t(r + 1, 3) * a[2];
-        unit(d);
-        SkyView& v = m.views[static_cast<size_t>(k)];
-        frame(d, v.rot);
-        const float c[3] = {m.ox, m.oy, cz};
-        float cv[3];
-        turn(v.rot, m.ox, m.oy, c, cv);
-        v.x0 = cv[0] - radius;
-        v.y0 = cv[1] - radius;
-        v.texel = texel;
-        v.at = static_cast<size_t>(k) * m.side * m.side;
-        // turn() and the texel of open_sky in one: p - (ox, oy, 0) turned,
-        // less the map's corner, in texels.
-        const float o[3] = {m.ox, m.oy, 0};
-        for (int c = 0; c < 3; ++c) v.tx[c] = v.rot[0][c] / texel, v.ty[c] = v.rot[1][c] / texel;
-        v.tx0 = -(dot(v.rot[0], o) + v.x0) / texel;
-        v.ty0 = -(dot(v.rot[1], o) + v.y0) / texel;
-        v.tz0 = -dot(v.rot[2], o);
-    }
+    float d[3];
+    for (int r = 0; r < 3; ++r) d[r] = t(r + 1, 1) * a[0] + t(r + 1, 2) * a[1] + t(r + 1, 3) * a[2];
+    unit(d);
+    SkyView& v = m.views[static_cast<size_t>(k)];
+    frame(d, v.rot);
+    const float c[3] = {m.ox, m.oy, cz};
+    float cv[3];
+    turn(v.rot, m.ox, m.oy, c, cv);
+    v.x0 = cv[0] - radius;
+    v.y0 = cv[1] - radius;
+    v.texel = texel;
+    v.at = static_cast<size_t>(k) * m.side * m.side;
+    // turn() and the texel of open_sky in one: p - (ox, oy, 0) turned,
+    // less the map's corner, in texels.
+    const float o[3] = {m.ox, m.oy, 0};
+    for (int c = 0; c < 3; ++c) v.tx[c] = v.rot[0][c] / texel, v.ty[c] = v.rot[1][c] / texel;
+    v.tx0 = -(dot(v.rot[0], o) + v.x0) / texel;
+    v.ty0 = -(dot(v.rot[1], o) + v.y0) / texel;
+    v.tz0 = -dot(v.rot[2], o);
+}
+
+// The views four by four, as open_sky reads them; false where memory fails.
+bool pack_quads(SkyMaps& m, int n) {
     try {
         m.quads.assign(static_cast<size_t>((n + 3) / 4), SkyQuad());
     } catch (const std::bad_alloc&) {
-        m = SkyMaps();
-        return;
+        return false;
     }
     for (int k = 0; k < n; ++k) {
         const SkyView& v = m.views[static_cast<size_t>(k)];
@@ -322,14 +309,19 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
         g.texel[l] = v.texel;
         g.at[l] = v.at;
     }
-    // The packed spheres take at most a quarter of what the ceiling leaves;
-    // beyond it spheres go the way of the rest.
+    return true;
+}
+
+// The casters sorted into packed spheres and the rest; false where memory
+// fails.  The packed spheres take at most a quarter of what the ceiling
+// leaves; beyond it spheres go the way of the rest.
+bool gather_casters(const SceneState& st, const SkyMaps& m, Casters& cs) {
+    const Store& s = st.store;
     const size_t spare = st.ceiling.limit() > st.ceiling.held() ? st.ceiling.limit() - st.ceiling.held() : 0;
     size_t balls = 0, others = 0;
     for (int q = 1; q <= s.nobj; ++q)
         if (occludes(st, q)) ++(s.type[q] == Kind::sphere ? balls : others);
     if (balls * 4 * sizeof(float) > spare / 4) others += balls, balls = 0;
-    Casters cs;
     try {
         cs.balls.reserve(4 * balls);
         cs.others.reserve(others);
@@ -344,6 +336,42 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
             cs.balls.insert(cs.balls.end(), {c[0] - m.ox, c[1] - m.oy, c[2], b.r()});
         }
     } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void build_sky(const SceneState& st, int threads, SkyMaps& m) {
+    m = SkyMaps();
+    const int n = st.options.ao;
+    if (n <= 0) return;
+    float lo[3], hi[3];
+    caster_bounds(st, lo, hi);
+    if (!(lo[0] <= hi[0])) return;  // nothing occludes
+    m.ox = (lo[0] + hi[0]) / 2;
+    m.oy = (lo[1] + hi[1]) / 2;
+    const float cz = (lo[2] + hi[2]) / 2;
+    const float radius = 0.5f * std::sqrt((hi[0] - lo[0]) * (hi[0] - lo[0]) + (hi[1] - lo[1]) * (hi[1] - lo[1]) +
+                                          (hi[2] - lo[2]) * (hi[2] - lo[2])) + 1;
+    if (!std::isfinite(radius)) return;
+    m.side = map_side(st, n);
+    if (m.side < 16) return;
+
+    std::vector<float> dirs;
+    sky_directions(n, dirs);
+    try {
+        m.views.resize(static_cast<size_t>(n));
+        m.depth.assign(static_cast<size_t>(n) * m.side * m.side, -FLT_MAX);
+    } catch (const std::bad_alloc&) {
+        m = SkyMaps();
+        return;
+    }
+    const float texel = 2 * radius / static_cast<float>(m.side);
+    for (int k = 0; k < n; ++k) place_view(st, m, &dirs[static_cast<size_t>(3 * k)], cz, radius, texel, k);
+    Casters cs;
+    if (!pack_quads(m, n) || !gather_casters(st, m, cs)) {
         m = SkyMaps();
         return;
     }

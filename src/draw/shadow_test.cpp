@@ -89,48 +89,50 @@ Cast caster_depth(Kind kind, int flag, const float* w, float scale, float X, flo
     return depth_of(kind, flag, w, scale, X, Y, ztop, zs);
 }
 
-bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk) {
-    if (!st.header.shadow) return false;
-    const ShadowGrid& g = st.lists.sgrid;
-    if (!walk && g.covers) return false;  // nothing to warn of
-    float L[3];
-    light_view(st.matrices, xp, yp, zp, L);
-    const float X = L[0], Y = L[1], Z = L[2];
+namespace {
 
-    int tile;
+// The shadow tile of light-view point (X, Y); false where no caster can
+// reach it.  Off the grid of the old capacities, an index beyond it is
+// kept for the warning.
+[[gnu::always_inline]] inline bool point_tile(const SceneState& st, DrawContext& ctx, float X, float Y, int& tile) {
+    const ShadowGrid& g = st.lists.sgrid;
     if (g.covers) {
         // No caster reaches a point outside the grid.
         if (std::isnan(X) || std::isnan(Y)) return false;
         const int i = shadow_tile(X, st.raster.npx) - g.i0, j = shadow_tile(Y, st.raster.npy) - g.j0;
         if (i < 0 || i >= g.ncol || j < 0 || j >= g.nrow) return false;
         tile = static_cast<int>(g.at(i + 1, j + 1));
-    } else {
-        int64_t nsx, nsy;
-        if (!shadow_index(X / static_cast<float>(st.raster.npx) + 1, nsx)) return false;
-        if (!shadow_index(Y / static_cast<float>(st.raster.npy) + 1, nsy)) return false;
-        if (nsy <= 0) nsy = 361 - nsy;
-        if (nsx <= 0) nsx = 361 - nsx;
-        if (nsy > 359) {
-            ctx.nsyover = std::max(ctx.nsyover, shown_index(nsy));
-            return false;
-        }
-        if (nsx > 359) {
-            ctx.nsxover = std::max(ctx.nsxover, shown_index(nsx));
-            return false;
-        }
-        tile = static_cast<int>(Lists::m(static_cast<int>(nsx), static_cast<int>(nsy)));
+        return true;
     }
-    if (!walk) return false;
+    int64_t nsx, nsy;
+    if (!shadow_index(X / static_cast<float>(st.raster.npx) + 1, nsx)) return false;
+    if (!shadow_index(Y / static_cast<float>(st.raster.npy) + 1, nsy)) return false;
+    if (nsy <= 0) nsy = 361 - nsy;
+    if (nsx <= 0) nsx = 361 - nsx;
+    if (nsy > 359) {
+        ctx.nsyover = std::max(ctx.nsyover, shown_index(nsy));
+        return false;
+    }
+    if (nsx > 359) {
+        ctx.nsxover = std::max(ctx.nsxover, shown_index(nsx));
+        return false;
+    }
+    tile = static_cast<int>(Lists::m(static_cast<int>(nsx), static_cast<int>(nsy)));
+    return true;
+}
 
-    // Casters nearest the light first, through the packed entries of this
-    // shadow tile as far as they go, then the bare list.
+// The caster nearest the light over (X, Y) in the tile, 0 for none, and
+// its depth in ztop.  Casters nearest the light first, through the packed
+// entries of this shadow tile as far as they go, then the bare list.
+[[gnu::always_inline]] inline int top_caster(const SceneState& st, DrawContext& ctx, int tile, float X, float Y,
+                                             int self, float& ztop) {
     const Binning& b = st.bins;
     const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
     ShadowCache& sc = ctx.shadows;
     const int slot = count > 0 ? sc.slot(tile) : 0;
     Candidate* e = sc.e[slot];
     int& filled = sc.filled[slot];
-    float ztop = 2 * st.limits.backclip;
+    ztop = 2 * st.limits.backclip;
     int caster = 0;
     // Offers caster q; false when the walk ends there.
     auto offer = [&](int q) __attribute__((always_inline)) {
@@ -166,6 +168,21 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
         if ((st.store.flag[q] & TRANSP) && q != self) continue;
         ended = !offer(q);
     }
+    return caster;
+}
+
+}  // namespace
+
+bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk) {
+    if (!st.header.shadow) return false;
+    if (!walk && st.lists.sgrid.covers) return false;  // nothing to warn of
+    float L[3];
+    light_view(st.matrices, xp, yp, zp, L);
+    const float X = L[0], Y = L[1], Z = L[2];
+    int tile;
+    if (!point_tile(st, ctx, X, Y, tile) || !walk) return false;
+    float ztop;
+    const int caster = top_caster(st, ctx, tile, X, Y, self, ztop);
     if (caster == 0 || caster == self) return false;
     return Z + st.raster.edgetol < ztop;
 }
