@@ -62,6 +62,47 @@ void turn(const float rot[3][3], float ox, float oy, const float p[3], float out
     for (int r = 0; r < 3; ++r) out[r] = dot(rot[r], q);
 }
 
+// A triangle's corners in the view, then its plane as the depth over
+// (X, Y) and twice its signed area seen along the view.
+inline void triangle_entries(const SkyMaps& m, const float rot[3][3], const float* d, float w[14]) {
+    const CTriangle t(d);
+    for (int v = 0; v < 3; ++v) turn(rot, m.ox, m.oy, t.vertex(v), w + 3 * v);
+    const float e1[3] = {w[3] - w[0], w[4] - w[1], w[5] - w[2]};
+    const float e2[3] = {w[6] - w[0], w[7] - w[1], w[8] - w[2]};
+    float nr[3];
+    cross(e1, e2, nr);
+    w[12] = nr[2];
+    if (nr[2] != 0) {
+        w[9] = -nr[0] / nr[2];
+        w[10] = -nr[1] / nr[2];
+        w[11] = w[2] - w[9] * w[0] - w[10] * w[1];
+    } else {
+        w[9] = w[10] = w[11] = 0;
+    }
+}
+
+// The surface about its centre, in the view's axes: R Q R^T for the
+// square terms, R g for the linear ones.
+inline void quadric_entries(const SkyMaps& m, const float rot[3][3], const float* d, float w[14]) {
+    const CQuadric q(d);
+    turn(rot, m.ox, m.oy, q.centre(), w);
+    w[3] = q.r();
+    const float* c = q.coef();
+    const float Q[3][3] = {{c[0], c[3], c[5]}, {c[3], c[1], c[4]}, {c[5], c[4], c[2]}};
+    const float g[3] = {c[6], c[7], c[8]};
+    float RQ[3][3], S[3][3], rg[3];
+    for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) RQ[i][j] = rot[i][0] * Q[0][j] + rot[i][1] * Q[1][j] + rot[i][2] * Q[2][j];
+        rg[i] = dot(rot[i], g);
+    }
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) S[i][j] = dot(RQ[i], rot[j]);
+    float* o = w + 4;
+    o[0] = S[0][0], o[1] = S[1][1], o[2] = S[2][2];
+    o[3] = S[0][1], o[4] = S[1][2], o[5] = S[0][2];
+    o[6] = rg[0], o[7] = rg[1], o[8] = rg[2], o[9] = c[9];
+}
+
 // Object n's entries in the view, in the layout of its light-view entries;
 // false for the kinds that are no solid.
 bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3], int n, float w[14]) {
@@ -81,45 +122,12 @@ bool view_entries(const SceneState& st, const SkyMaps& m, const float rot[3][3],
             w[7] = c.r1();
             return true;
         }
-        case Kind::triangle: {
-            const CTriangle t(d);
-            for (int v = 0; v < 3; ++v) turn(rot, m.ox, m.oy, t.vertex(v), w + 3 * v);
-            const float e1[3] = {w[3] - w[0], w[4] - w[1], w[5] - w[2]};
-            const float e2[3] = {w[6] - w[0], w[7] - w[1], w[8] - w[2]};
-            float nr[3];
-            cross(e1, e2, nr);
-            w[12] = nr[2];  // twice the signed area seen along the view
-            if (nr[2] != 0) {
-                w[9] = -nr[0] / nr[2];
-                w[10] = -nr[1] / nr[2];
-                w[11] = w[2] - w[9] * w[0] - w[10] * w[1];
-            } else {
-                w[9] = w[10] = w[11] = 0;
-            }
+        case Kind::triangle:
+            triangle_entries(m, rot, d, w);
             return true;
-        }
-        case Kind::quadric: {
-            // The surface about its centre, in the view's axes: R Q R^T
-            // for the square terms, R g for the linear ones.
-            const CQuadric q(d);
-            turn(rot, m.ox, m.oy, q.centre(), w);
-            w[3] = q.r();
-            const float* c = q.coef();
-            const float Q[3][3] = {{c[0], c[3], c[5]}, {c[3], c[1], c[4]}, {c[5], c[4], c[2]}};
-            const float g[3] = {c[6], c[7], c[8]};
-            float RQ[3][3], S[3][3], rg[3];
-            for (int i = 0; i < 3; ++i) {
-                for (int j = 0; j < 3; ++j) RQ[i][j] = rot[i][0] * Q[0][j] + rot[i][1] * Q[1][j] + rot[i][2] * Q[2][j];
-                rg[i] = dot(rot[i], g);
-            }
-            for (int i = 0; i < 3; ++i)
-                for (int j = 0; j < 3; ++j) S[i][j] = dot(RQ[i], rot[j]);
-            float* o = w + 4;
-            o[0] = S[0][0], o[1] = S[1][1], o[2] = S[2][2];
-            o[3] = S[0][1], o[4] = S[1][2], o[5] = S[0][2];
-            o[6] = rg[0], o[7] = rg[1], o[8] = rg[2], o[9] = c[9];
+        case Kind::quadric:
+            quadric_entries(m, rot, d, w);
             return true;
-        }
         default:
             return false;
     }
