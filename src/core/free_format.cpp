@@ -504,10 +504,7 @@ bool other_item(const unsigned char* d, size_t k, size_t end, size_t& e, float& 
         TextSource isrc{d + k, d + e};
         long v = 0;
         const Item ii = scan_integer(isrc, -2147483648L, 2147483647L, v);
-        if (!ii.fault && !ii.null && ii.repeat == 1 && isrc.p == d + e) {
-            l.has_int = true;
-            l.ival = static_cast<int32_t>(v);
-        }
+        keep_first_integer(l, !ii.fault && !ii.null && ii.repeat == 1 && isrc.p == d + e, v);
     }
     return true;
 }

@@ -167,7 +167,8 @@ int stream_descriptor(const std::string& name) {
         rest.pop_back();
         if (part == ".") continue;
         if (part == "..") {
-            done.erase(done.rfind('/') == std::string::npos ? 0 : done.rfind('/'));
+            const size_t up = done.rfind('/');
+            done.erase(up == std::string::npos ? 0 : up);
             continue;
         }
         const std::string here = done + "/" + part;
