@@ -62,8 +62,10 @@ float silhouette_jump(const SceneState& st) {
                 for (int v = 0; v < 3; ++v) take(CTriangle(d).vertex(v)[2], 0);
                 break;
             case Kind::sphere:
-            case Kind::quadric:
                 take(CSphere(d).z(), CSphere(d).r());
+                break;
+            case Kind::quadric:
+                take(CQuadric(d).centre()[2], CQuadric(d).r());
                 break;
             case Kind::cylinder:
                 take(CCylinder(d).end1()[2], CCylinder(d).r1());
