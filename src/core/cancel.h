@@ -20,10 +20,7 @@ struct Cancel {
 // Says so on err and stops the run with CANCELLED_STATUS when asked to.
 inline void check_cancel(const Cancel& c, Sink& err) {
     if (!c.requested()) return;
-    {
-        ProblemLines failure(err, false);
-        err.put("\n Run cancelled\n");
-    }
+    failure_text(err, "\n Run cancelled\n");
     stop_run(CANCELLED_STATUS);
 }
 

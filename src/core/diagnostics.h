@@ -159,6 +159,11 @@ inline void failure_line(Sink& s, std::string_view text) {
     ProblemLines p(s, false);
     fixed_line(s, text);
 }
+// Text as it is (its own line feeds) that reports an error.
+inline void failure_text(Sink& s, std::string_view text) {
+    ProblemLines p(s, false);
+    s.put(text);
+}
 
 // The fatal check: when ok is false, writes " ERROR >>>>>> " and the
 // message and stops the run with status -1.

@@ -124,10 +124,7 @@ std::string need_line(const char* sw) { return std::string(" ") + sw + " needs "
     try {
         ImageWriter::unfamiliar(err, word64);
     } catch (const Stop&) {
-        if (!hint.empty()) {
-            ProblemLines failure(err, false);
-            err.put(hint);
-        }
+        if (!hint.empty()) failure_text(err, hint);
         throw;
     }
 }
@@ -321,10 +318,7 @@ void writer_words(RunState& st, SwitchPass& pass) {
         st.options.wflags = static_cast<int16_t>(st.writer.option_pass(pass.left));
     } catch (const Stop&) {
         const int k = st.writer.refused();
-        if (k >= 0 && !pass.hints[k].empty()) {
-            ProblemLines failure(st.err, false);
-            st.err.put(pass.hints[k]);
-        }
+        if (k >= 0 && !pass.hints[k].empty()) failure_text(st.err, pass.hints[k]);
         throw;
     }
 }

@@ -98,8 +98,6 @@ void render_into(qvdraw_result& r, const void* scene, size_t len, const char* pa
         io.label_text = &r.labels;
         io.cancel = cancel;
         r.status = qv::run(io) & 0xff;  // as the command's parent sees it
-        if (fd >= 0) ::close(fd);
-        fd = -1;
         drawn = r.status == 0 || r.status == qv::WARNINGS_STATUS;  // -strict: drawn, with a warning
         r.has_labels = io.nlabel > 0 && drawn && !r.labels.text.empty();  // and -label given
         if (drawn && tap.complete()) {
@@ -107,7 +105,7 @@ void render_into(qvdraw_result& r, const void* scene, size_t len, const char* pa
             r.height = tap.height_;
             r.channels = tap.channels_;
             r.pixels.swap(tap.pixels_);
-            r.format = r.encoded.text.empty() ? 0 : io.png ? 2 : 1;
+            r.format = r.encoded.text.empty() ? 0 : io.png ? QVDRAW_PNG : QVDRAW_JPEG;
             r.quality = io.png ? 0 : io.quality;
         }
     } catch (const std::bad_alloc&) {

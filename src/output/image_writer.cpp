@@ -58,20 +58,14 @@ int quality_word(Sink& err, const char* word) {
     text[W] = 0;
     int q = 0;
     if (std::sscanf(text, "%d", &q) != 1 || q < 1 || q > 100) {
-        {
-            ProblemLines failure(err, false);
-            err.put("\n JPEG quality must be an integer from 1 to 100\n");
-        }
+        failure_text(err, "\n JPEG quality must be an integer from 1 to 100\n");
         stop_run(-1);
     }
     return q;
 }
 
 [[noreturn]] void refuse_tiff(Sink& err) {
-    {
-        ProblemLines failure(err, false);
-        err.put("\n This copy of qvdraw was not built with -tiff library\n");
-    }
+    failure_text(err, "\n This copy of qvdraw was not built with -tiff library\n");
     stop_run(-1);
 }
 
@@ -116,10 +110,7 @@ void ImageWriter::file_failed() {
 
 void ImageWriter::need_mode() {
     if (mode_ == -1) {
-        {
-            ProblemLines failure(err_, false);
-            err_.put("\n Output mode not set before output request\n");
-        }
+        failure_text(err_, "\n Output mode not set before output request\n");
         stop_run(-1);
     }
 }
@@ -171,10 +162,7 @@ int ImageWriter::open(int width, int height, int flags, int quality) {
     size_t bytes = 4 * static_cast<size_t>(xsize_ > 0 ? xsize_ : 1);
     pixels_ = fail_alloc_ ? nullptr : static_cast<unsigned char*>(std::malloc(bytes));
     if (!pixels_) {
-        {
-            ProblemLines failure(err_, false);
-            err_.put("\nMemory allocation error\n");
-        }
+        failure_text(err_, "\nMemory allocation error\n");
         return -1;
     }
     if (tap_) tap_->open(xsize_, ysize_, flags);

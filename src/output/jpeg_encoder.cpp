@@ -37,8 +37,7 @@ void output_message(j_common_ptr cinfo) {
     std::string line(text);
     line += '\n';
     Sink& err = *reinterpret_cast<ErrorManager*>(cinfo->err)->err;
-    ProblemLines failure(err, false);
-    err.put(line);
+    failure_text(err, line);
 }
 
 // The library's lack of memory ends the run as any other does, with the
@@ -125,8 +124,7 @@ public:
             bool all_rows = false;
             if (!par_->finish(fault, all_rows)) {
                 if (jerr_.out_of_memory) throw std::bad_alloc();
-                ProblemLines failure(*jerr_.err, false);
-                jerr_.err->put(fault);
+                failure_text(*jerr_.err, fault);
                 stop_run(LIBJPEG_FAILURE_STATUS);
             }
             // Every row is in the bands: this object is through its rows

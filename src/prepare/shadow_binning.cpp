@@ -152,10 +152,7 @@ void one_after_other(SceneState& st) {
 void take_early(SceneState& st, EarlyLists& early) {
     if (early.fault) {
         // What the layout said ends with what went wrong.
-        {
-            ProblemLines failure(st.err, false);
-            st.err.put(early.said.text);
-        }
+        failure_text(st.err, early.said.text);
         std::rethrow_exception(early.fault);
     }
     st.err.put(early.said.text);
