@@ -35,8 +35,8 @@ void flush_data(png_structp png) {
 
 void on_error(png_structp png, png_const_charp msg) {
     auto* io = static_cast<Io*>(png_get_error_ptr(png));
-    ProblemLines failure(*io->err, false);
-    io->err->put(std::string(msg) + "\n");
+    // Written and closed before the jump, which would skip the destructors.
+    failure_text(*io->err, std::string(msg) + "\n");
     png_longjmp(png, 1);
 }
 
