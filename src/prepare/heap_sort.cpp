@@ -35,6 +35,10 @@ struct Entry {
     int32_t index;
 };
 
+// One key of two, chosen by a mask rather than a branch: which child is
+// the larger is a coin toss.
+inline uint32_t pick(uint32_t mask, uint32_t if_set, uint32_t if_clear) { return (if_set & mask) | (if_clear & ~mask); }
+
 // The path of larger children from l ends at a node without children in
 // [l, ir]; the keys along it do not increase, so the element belongs just
 // above the first of them (from the top) that it is not smaller than, the
@@ -42,10 +46,20 @@ struct Entry {
 void sift(Entry* h, int l, int ir) {
     const Entry t = h[l];
     int i = l;
-    for (int j = 2 * l; j <= ir; j = 2 * i) {
-        // The walk is one chain of dependent loads: fetch the line two
-        // levels down while the children are compared.
-        if (4 * j <= ir) __builtin_prefetch(&h[4 * j]);
+    // The walk is one chain of dependent steps.  Where a node's children,
+    // grandchildren and great-grandchildren are all there, their keys are
+    // loaded together and the three choices made from them at once: the
+    // choices of one level at a time (the left child on a tie), with one
+    // wait on memory instead of three.
+    while (8 * i + 7 <= ir) {
+        const Entry *c = &h[2 * i], *g = &h[4 * i], *e = &h[8 * i];
+        const uint32_t s1 = c[0].key < c[1].key, m1 = 0u - s1;
+        const uint32_t s2 = pick(m1, g[2].key, g[0].key) < pick(m1, g[3].key, g[1].key), m2 = 0u - s2;
+        const uint32_t x = pick(m2, pick(m1, e[6].key, e[2].key), pick(m1, e[4].key, e[0].key));
+        const uint32_t y = pick(m2, pick(m1, e[7].key, e[3].key), pick(m1, e[5].key, e[1].key));
+        i = 8 * i + static_cast<int>(4 * s1 + 2 * s2) + (x < y);
+    }
+    for (int j = 2 * i; j <= ir; j = 2 * i) {
         if (j < ir) j += h[j].key < h[j + 1].key;
         i = j;
     }
