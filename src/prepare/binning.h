@@ -55,6 +55,11 @@ struct FirstFault {
 // pass one by one would meet it (a part stops at its own first).
 FirstFault over_objects(int threads, int n, const std::function<const char*(int i)>& f);
 
+// Threads for a pass that runs beside a sort many times its length (the
+// spans): a few, leaving the others to the key pass that the other sort
+// waits for.
+inline int beside_sort(int threads) { return threads < 4 ? threads : 4; }
+
 // The shadow pass's keys, order, spans and tile counts, worked out ahead
 // on another thread while the tile pass runs; ok is false when that could
 // not be done cleanly, and the shadow pass then works them out itself.

@@ -9,6 +9,7 @@
 #include "prepare/list_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -20,13 +21,17 @@
 namespace qv {
 
 void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& count, int ncol, const TileSpan* span,
-                    int threads, const std::function<void(Watermark&)>& follow) {
-    // The counts take a fraction of the sort's time: they cost nothing
-    // beside it, and neither does what follows them.
+                    int threads, const std::function<void()>& make_spans,
+                    const std::function<void(Watermark&)>& follow) {
+    // The spans and the counts take a fraction of the sort's time: they
+    // cost nothing beside it, and neither does what follows them.  The
+    // sort goes to the first thread at hand: the other may still have to
+    // wake.
     Watermark sorted;
+    std::atomic<int> arrived{0};
     parallel_for(threads > 1 ? 2 : 1, 2, [&](int64_t lo, int64_t hi, int) {
-        for (int64_t task = lo; task < hi; ++task) {
-            if (task == 0) {
+        for (int64_t part = lo; part < hi; ++part) {
+            if (arrived.fetch_add(1) == 0) {
                 try {
                     order_by_key(nobj, key, index, MAXOBJ, threads, follow ? &sorted : nullptr);
                 } catch (...) {
@@ -35,6 +40,7 @@ void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& c
                 }
                 continue;
             }
+            if (make_spans) make_spans();
             for (int n = 1; n <= nobj; ++n) {
                 const TileSpan t = span[static_cast<size_t>(n)];
                 if (t.ilo == 0) continue;

@@ -33,12 +33,14 @@ struct ListGrid {
 };
 
 // The order of increasing key (order_by_key) into index[1..nobj], and
-// beside it, on a thread of its own when threads > 1, 1 added to the count
-// of every tile of span[1..nobj] (ilo 0: none) on a grid of ncol tiles a
-// row; then, on that thread, follow with the sort's progress (how many of
-// the largest keys have their place).
+// beside it, on a thread of its own when threads > 1, make_spans (when
+// given) to fill span[1..nobj], then 1 added to the count of every tile of
+// those spans (ilo 0: none) on a grid of ncol tiles a row; then, on that
+// thread, follow with the sort's progress (how many of the largest keys
+// have their place).
 void sort_and_count(int nobj, const float* key, int32_t* index, Grow<int32_t>& count, int ncol, const TileSpan* span,
-                    int threads, const std::function<void(Watermark&)>& follow = {});
+                    int threads, const std::function<void()>& make_spans,
+                    const std::function<void(Watermark&)>& follow = {});
 
 // Whether the fill follows the sort (lay_out_lists_following, given to
 // sort_and_count) rather than running after it on bands of rows: with a

@@ -6,6 +6,7 @@
 // their own while the tile pass runs.
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -25,23 +26,36 @@ namespace {
 // Kinds without a light-view solid; their key stays as the tile pass set it.
 bool casts_nothing(Kind k) { return k == Kind::plane || is_attachment(k); }
 
-// The key and shadow tiles of object i; false for a kind without a shadow
-// tile rule.
-bool shadow_key(const SceneState& st, int i, float& key, TileSpan& span) {
+// The key of object i; false for a kind without a shadow tile rule.
+bool shadow_key(const Store& s, int i, float& key) {
+    const Kind t = s.type[i];
+    if (is_solid(t)) key = solid_key(t, s.sdt(i));
+    else if (!casts_nothing(t)) return false;
+    return true;
+}
+
+// The shadow tiles object i reaches, once its key has passed.
+TileSpan shadow_reach(const SceneState& st, int i) {
     const Store& s = st.store;
     const Raster& r = st.raster;
     const Kind t = s.type[i];
     TileRange tr{0, -1, 0, -1};
     if (is_solid(t)) {
-        key = solid_key(t, s.sdt(i));
         Extent e;
         solid_extent(t, s.sdt(i), e);
         if (!shadow_tile_range(e, r.npx, r.npy, st.lists.sgrid, tr)) tr = TileRange{0, -1, 0, -1};
-    } else if (!casts_nothing(t)) {
-        return false;
     }
-    span = to_span(tr);
-    return true;
+    return to_span(tr);
+}
+
+// Fills span[1..nobj] with the shadow tiles each object reaches.
+std::function<void()> shadow_spans(const SceneState& st, TileSpan* span) {
+    return [&st, span] {
+        over_objects(beside_sort(st.threads.helpers), st.store.nobj, [&](int i) -> const char* {
+            span[static_cast<size_t>(i)] = shadow_reach(st, i);
+            return nullptr;
+        });
+    };
 }
 
 // The most tiles the grid may grow to: spans hold 16 bits a side, and 16
@@ -94,8 +108,8 @@ void size_shadow_grid(SceneState& st) {
     g = ShadowGrid{u.ilo, u.jlo, static_cast<int>(ncol), static_cast<int>(nrow), true, true};
 }
 
-// Keys and shadow tiles in store order; a kind without a shadow tile rule
-// ("crash 180") has no key either and stops the run here.
+// Keys in store order; a kind without a shadow tile rule ("crash 180")
+// has no key either and stops the run here.
 void shadow_keys(SceneState& st, SpanTable& span) {
     Store& s = st.store;
     const int nobj = s.nobj;
@@ -105,8 +119,7 @@ void shadow_keys(SceneState& st, SpanTable& span) {
         const int k = s.mist[i];
         if (k < 0) return stop::shadow_lists.entries_low;
         if (k > s.mdet) return stop::shadow_lists.entries_high;
-        const bool keyed = shadow_key(st, i, st.bins.ztemp[i], span[static_cast<size_t>(i)]);
-        return keyed ? nullptr : stop::kind_without_shadow_key;
+        return shadow_key(s, i, st.bins.ztemp[i]) ? nullptr : stop::kind_without_shadow_key;
     });
     if (first.msg) assert_that(st, false, first.msg);
 }
@@ -127,14 +140,15 @@ void presort_shadow(SceneState& st, ShadowOrder& o, EarlyLists* early) {
         const int k = s.mist[i];
         float& key = o.key[static_cast<size_t>(i)];
         key = farkey;
-        return k < 0 || k > s.mdet || !shadow_key(st, i, key, o.span[static_cast<size_t>(i)]) ? "" : nullptr;
+        return k < 0 || k > s.mdet || !shadow_key(s, i, key) ? "" : nullptr;
     });
     if (first.msg) return;
+    const std::function<void()> spans = shadow_spans(st, o.span.data());
     if (early && fill_follows_sort(nobj, threads))
-        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, st.lists.sgrid.ncol, o.span.data(), threads,
+        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, st.lists.sgrid.ncol, o.span.data(), threads, spans,
                        [&](Watermark& sorted) { lay_out_shadow_early(st, o, *early, &sorted); });
     else
-        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, st.lists.sgrid.ncol, o.span.data(), threads);
+        sort_and_count(nobj, o.key.data(), o.index.data(), o.count, st.lists.sgrid.ncol, o.span.data(), threads, spans);
     o.ok = true;
 }
 
@@ -260,7 +274,7 @@ void shadow_binning(SceneState& st, ShadowOrder* order) {
     } else {
         shadow_keys(st, own);
         sort_and_count(nobj, b.ztemp.data(), b.zindex.data(), st.lists.mount, st.lists.sgrid.ncol, own.data(),
-                       st.threads.helpers);
+                       st.threads.helpers, shadow_spans(st, own.data()));
         span = own.data();
     }
     b.mnttot = lay_out_lists(st, shadow_grid(st), nobj, zindex, span);
