@@ -19,6 +19,7 @@
 #include "core/parallel.h"
 #include "core/worker_pool.h"
 #include "draw/hits.h"
+#include "draw/lanes.h"
 #include "draw/layers.h"
 #include "draw/raster_output.h"
 #include "draw/shading.h"
@@ -114,6 +115,66 @@ void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float 
 
 namespace {
 
+// search_pixel of four pixel centres of one row, xs[0..3] (rising) at yp,
+// into t[0..3]: one walk of the packed entries for the four, each lane
+// testing, visiting and ending exactly as its own walk would.  An entry
+// whose box misses the four, and whose stop depth lies beyond every
+// depth their walks have had, is passed over for all of them at once.
+void search_row4(const SceneState& st, DrawContext& ctx, int k1, int k2, const float xs[4], float yp, Layers t[4]) {
+    const float backclip = st.limits.backclip;
+    float zbest[4];
+    for (int l = 0; l < 4; ++l) {
+        t[l].ntransp = ctx.trans.ntransp;
+        reset_layers(t[l], backclip);
+        zbest[l] = backclip;
+    }
+    float zhi = backclip;  // at least every zbest so far
+    const Lanes x4 = load_lanes(xs);
+    const int count = k2 - k1 + 1;
+    const int npack = std::min(count, MAXPACK);
+    const Candidate* cand = ctx.cand;
+    unsigned live = 15;  // lanes whose walk goes on
+    int c = 0;
+    while (live != 0 && c < npack) {
+        if (c == ctx.npack) {
+            const int upto = std::min(npack, ctx.npack + PACK_AHEAD);
+            for (int k = ctx.npack; k < upto; ++k) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + k)], ctx.cand[k]);
+            ctx.npack = upto;
+        }
+        for (const int end = ctx.npack; c < end; ++c) {
+            const Candidate& e = cand[c];
+            if (!(e.stop > zhi)) {
+                live &= ~bits(splat(e.stop) <= load_lanes(zbest));
+                if (live == 0) break;
+            }
+            if (yp < e.ylo || yp > e.yhi || xs[3] < e.xlo || xs[0] > e.xhi) continue;
+            for (unsigned in = live & ~bits((x4 < splat(e.xlo)) | (x4 > splat(e.xhi))); in != 0; in &= in - 1) {
+                const int l = __builtin_ctz(in);
+                if (!visit(st, t[l], e.n, xs[l], yp, zbest[l])) live &= ~(1u << l);
+                zhi = std::max(zhi, zbest[l]);
+            }
+        }
+    }
+    if (live != 0 && c == MAXPACK) {
+        const Store& s = st.store;
+        const bool hidden = st.counters.nhidden > 0;
+        for (int l = 0; l < 4; ++l) {
+            if (!(live & (1u << l))) continue;
+            for (int k = k1 + MAXPACK; k <= k2; ++k) {
+                const int n = st.bins.kshort[static_cast<size_t>(k)];
+                if (hidden && (s.flag[n] & HIDDEN)) continue;
+                if (!visit(st, t[l], n, xs[l], yp, zbest[l])) break;
+            }
+        }
+    }
+    for (int l = 0; l < 4; ++l)
+        if (t[l].ntransp == 0 && t[l].ilayer[0] != 0) t[l].zlayer[0] = zbest[l];
+}
+
+}  // namespace
+
+namespace {
+
 // The progress line of the pixel loop on a terminal: tile rows done and
 // the time so far, redrawn in place and erased before the closing lines.
 class Progress {
@@ -171,11 +232,37 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
     const float yoff = static_cast<float>((iy - 1) * r.npy) + 0.5f;
     for (int j = 1; j <= r.npy; ++j) {
         const float yp = yoff + static_cast<float>(j - 1);
-        for (int i = 1; i <= r.npx; ++i) {
+        int i = 1;
+        // Four pixels at a time share one walk of the list.
+        for (; i + 3 <= r.npx; i += 4) {
+            float xs[4];
+            for (int l = 0; l < 4; ++l) xs[l] = static_cast<float>(i + l - 1) + xoff;
+            try {
+                Layers* t = ctx.row;
+                search_row4(st, ctx, k1, k2, xs, yp, t);
+                if (lines)
+                    for (int l = 0; l < 4; ++l) note_depth(ctx, t[l], i + l, j);
+                if (ctx.trans.ntransp == 0) {
+                    shade_row4(st, ctx, t, i, j, xs, yp);
+                } else {
+                    for (int l = 0; l < 4; ++l) shade_pixel(st, ctx, t[l], i + l, j, xs[l], yp);
+                }
+            } catch (const TileFault&) {
+                // Pixel by pixel again, so that the fault reported is the
+                // one the first of them meets.
+                for (int l = 0; l < 4; ++l) {
+                    search_pixel(st, ctx, k1, k2, xs[l], yp);
+                    if (lines) note_depth(ctx, ctx.trans, i + l, j);
+                    shade_pixel(st, ctx, ctx.trans, i + l, j, xs[l], yp);
+                }
+                throw;
+            }
+        }
+        for (; i <= r.npx; ++i) {
             const float xp = static_cast<float>(i - 1) + xoff;
             search_pixel(st, ctx, k1, k2, xp, yp);
-            if (lines) note_depth(ctx, i, j);
-            shade_pixel(st, ctx, i, j, xp, yp);
+            if (lines) note_depth(ctx, ctx.trans, i, j);
+            shade_pixel(st, ctx, ctx.trans, i, j, xp, yp);
         }
     }
     if (lines) outline_tile(st, ctx, ix, iy, false);

@@ -36,8 +36,7 @@ void over(float* px, const float* front, float opac) {
     for (int c = 0; c < 3; ++c) px[c] = front[c] + (1 - opac) * px[c];
 }
 
-void surfaces(const SceneState& st, DrawContext& ctx, float* px, float& alpha, float xp, float yp) {
-    const Layers& t = ctx.trans;
+void surfaces(const SceneState& st, DrawContext& ctx, const Layers& t, float* px, float& alpha, float xp, float yp) {
     const Fog& fc = st.fog;
     const float* bk = st.header.bkgnd;
     const Grow<int32_t>& flag = st.store.flag;
@@ -97,11 +96,40 @@ void surfaces(const SceneState& st, DrawContext& ctx, float* px, float& alpha, f
 
 }  // namespace
 
-void shade_pixel(const SceneState& st, DrawContext& ctx, int i, int j, float xp, float yp) {
+void shade_pixel(const SceneState& st, DrawContext& ctx, const Layers& t, int i, int j, float xp, float yp) {
     const int p = DrawContext::px(i, j);
     float* px = &ctx.tilebuf[3 * p];
-    if (ctx.trans.ilayer[0] != 0) surfaces(st, ctx, px, ctx.alphabuf[p], xp, yp);
-    fog(st, px, st.fog.fogfrontz - ctx.trans.zlayer[0]);
+    if (t.ilayer[0] != 0) surfaces(st, ctx, t, px, ctx.alphabuf[p], xp, yp);
+    fog(st, px, st.fog.fogfrontz - t.zlayer[0]);
+}
+
+void shade_row4(const SceneState& st, DrawContext& ctx, const Layers t[4], int i, int j, const float xs[4], float yp) {
+    Shade sh[4];
+    float zp[4];
+    int self[4];
+    unsigned seen = 0, differs = 0;
+    for (int l = 0; l < 4; ++l) {
+        if (t[l].ilayer[0] == 0) continue;
+        Surface s;
+        s.sky = ctx.sky;
+        take(t[l], 0, s);
+        shade_surface(st, s, xs[l], yp, sh[l]);
+        zp[l] = s.zp;
+        self[l] = s.n;
+        seen |= 1u << l;
+        if (std::memcmp(sh[l].lit, sh[l].shad, sizeof sh[l].lit) != 0) differs |= 1u << l;
+    }
+    const unsigned dark = seen != 0 ? shadowed4(st, ctx, xs, yp, zp, self, seen, differs) : 0;
+    for (int l = 0; l < 4; ++l) {
+        const int p = DrawContext::px(i + l, j);
+        float* px = &ctx.tilebuf[3 * p];
+        if (seen & (1u << l)) {
+            const float* c = (dark & (1u << l)) ? sh[l].shad : sh[l].lit;
+            for (int k = 0; k < 3; ++k) px[k] = c[k];
+            ctx.alphabuf[p] = 1;
+        }
+        fog(st, px, st.fog.fogfrontz - t[l].zlayer[0]);
+    }
 }
 
 }  // namespace qv

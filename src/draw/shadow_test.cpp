@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "draw/hits.h"
+#include "draw/lanes.h"
 #include "scene/stop_messages.h"
 #include "scene/tile_counts.h"
 #include "scene/views.h"
@@ -171,7 +172,123 @@ namespace {
     return caster;
 }
 
+// top_caster of the lanes in group, all of them over shadow tile tile, at
+// (X[l], Y[l]): one walk of the packed entries, each lane offered, passed
+// over and ended as its own walk would be.  An entry whose box misses the
+// points, and whose stop depth lies at or above every depth their walks
+// have had, is passed over for all of them at once.
+void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X[4], const float Y[4],
+                 const int self[4], unsigned group, float ztop[4], int caster[4]) {
+    const Binning& b = st.bins;
+    const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
+    ShadowCache& sc = ctx.shadows;
+    const int slot = count > 0 ? sc.slot(tile) : 0;
+    Candidate* e = sc.e[slot];
+    int& filled = sc.filled[slot];
+    float xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
+    for (int l = 0; l < 4; ++l) {
+        ztop[l] = 2 * st.limits.backclip;
+        caster[l] = 0;
+        if (!(group & (1u << l))) continue;
+        xlo = std::min(xlo, X[l]);
+        xhi = std::max(xhi, X[l]);
+        ylo = std::min(ylo, Y[l]);
+        yhi = std::max(yhi, Y[l]);
+    }
+    float zhi = 2 * st.limits.backclip;  // at least every ztop so far
+    const Lanes x4 = load_lanes(X), y4 = load_lanes(Y);
+    // Offers caster q to lane l; false when its walk ends there.
+    auto offer = [&](int l, int q) __attribute__((always_inline)) {
+        float zs;
+        const Cast c =
+            depth_of(st.store.type[q], st.store.flag[q], st.store.sdt(q), st.matrices.scale, X[l], Y[l], ztop[l], zs);
+        if (c == Cast::stop) return false;
+        if (c == Cast::accept && std::isfinite(zs)) {  // an overflowed depth casts nothing
+            ztop[l] = zs;
+            caster[l] = q;
+            zhi = std::max(zhi, zs);
+        }
+        return true;
+    };
+    const int npack = std::min(count, MAXPACK);
+    int idx = 0;
+    unsigned live = group;
+    while (live != 0 && idx < npack) {
+        if (idx == filled) {
+            const int upto = std::min(npack, filled + PACK_AHEAD);
+            for (; filled < upto; ++filled) pack_shadow(st, b.mshort[static_cast<size_t>(k1 + filled)], e[filled]);
+        }
+        for (const int end = filled; idx < end && live != 0; ++idx) {
+            const Candidate& c = e[idx];
+            if (c.n < 0) {  // a clear object casts no shadow but on itself
+                for (unsigned m = live; m != 0; m &= m - 1) {
+                    const int l = __builtin_ctz(m);
+                    if (-c.n != self[l]) continue;
+                    if (c.stop < ztop[l] || (!outside(c, X[l], Y[l]) && !offer(l, -c.n))) live &= ~(1u << l);
+                }
+                continue;
+            }
+            if (!(c.stop >= zhi)) {
+                live &= ~bits(splat(c.stop) < load_lanes(ztop));
+                if (live == 0) break;
+            }
+            if (c.xhi < xlo || c.xlo > xhi || c.yhi < ylo || c.ylo > yhi) continue;
+            const LaneMask out = (x4 < splat(c.xlo)) | (x4 > splat(c.xhi)) | (y4 < splat(c.ylo)) | (y4 > splat(c.yhi));
+            for (unsigned in = live & ~bits(out); in != 0; in &= in - 1) {
+                const int l = __builtin_ctz(in);
+                if (!offer(l, c.n)) live &= ~(1u << l);
+            }
+        }
+    }
+    if (live != 0 && count > MAXPACK) {
+        for (int l = 0; l < 4; ++l) {
+            if (!(live & (1u << l))) continue;
+            for (idx = MAXPACK; idx < count; ++idx) {
+                const int q = b.mshort[static_cast<size_t>(k1 + idx)];
+                if ((st.store.flag[q] & TRANSP) && q != self[l]) continue;
+                if (!offer(l, q)) break;
+            }
+        }
+    }
+}
+
 }  // namespace
+
+unsigned shadowed4(const SceneState& st, DrawContext& ctx, const float xs[4], float yp, const float zp[4],
+                   const int self[4], unsigned ask, unsigned walk) {
+    if (!st.header.shadow) return 0;
+    if (st.lists.sgrid.covers) ask &= walk;  // the others have nothing to warn of
+    float X[4] = {0, 0, 0, 0}, Y[4] = {0, 0, 0, 0}, Z[4] = {0, 0, 0, 0};
+    int tile[4] = {0, 0, 0, 0};
+    unsigned todo = 0;
+    for (unsigned m = ask; m != 0; m &= m - 1) {
+        const int l = __builtin_ctz(m);
+        float L[3];
+        light_view(st.matrices, xs[l], yp, zp[l], L);
+        X[l] = L[0];
+        Y[l] = L[1];
+        Z[l] = L[2];
+        if (point_tile(st, ctx, X[l], Y[l], tile[l]) && (walk & (1u << l))) todo |= 1u << l;
+    }
+    unsigned dark = 0;
+    while (todo != 0) {
+        const int t = tile[__builtin_ctz(todo)];
+        unsigned group = 0;
+        for (unsigned m = todo; m != 0; m &= m - 1) {
+            const int l = __builtin_ctz(m);
+            if (tile[l] == t) group |= 1u << l;
+        }
+        todo &= ~group;
+        float ztop[4];
+        int caster[4];
+        top_casters(st, ctx, t, X, Y, self, group, ztop, caster);
+        for (unsigned m = group; m != 0; m &= m - 1) {
+            const int l = __builtin_ctz(m);
+            if (caster[l] != 0 && caster[l] != self[l] && Z[l] + st.raster.edgetol < ztop[l]) dark |= 1u << l;
+        }
+    }
+    return dark;
+}
 
 bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk) {
     if (!st.header.shadow) return false;

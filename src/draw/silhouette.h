@@ -17,9 +17,8 @@ namespace qv {
 // The depth range's share that makes a jump.
 constexpr float SILJUMP = 0.03f;
 
-// Records the nearest depth of tile pixel (i, j) from the layer record.
-inline void note_depth(DrawContext& ctx, int i, int j) {
-    const Layers& t = ctx.trans;
+// Records the nearest depth of tile pixel (i, j) from its layer record t.
+inline void note_depth(DrawContext& ctx, const Layers& t, int i, int j) {
     const int q = DrawContext::zp(i, j);
     ctx.zbuf[q] = t.ilayer[0] != 0 ? t.zlayer[0] : -INFINITY;
     ctx.zobj[q] = t.ilayer[0];
