@@ -3,9 +3,12 @@
 // output level of slack for the single-precision rounding).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "draw/candidates.h"
+#include "draw/shadow_test.h"
 #include "draw_fixture.h"
 
 using namespace qvtest;
@@ -492,6 +495,59 @@ TEST(Walk, ContinuesPastThePackedPartOfALongList) {
     d.sphere(94.5f, 64.5f, 60, 6, {1, 1, 1});  // the caster, behind the decoys in the light's list
     ASSERT_EQ(d.draw(), 0) << d.err.text;
     expect_pixel(d.pic, 64, 64, shad);
+}
+
+TEST(Walk, FourPointsTestedTogetherGetEachTheirOwnVerdict) {
+    // Points of one shadow tile walk its casters together, points of
+    // others apart: each lane must come out as its own test would, with
+    // casters of every kind near and far, a clear sphere that shadows only
+    // itself, and lanes not asked or not searched.
+    Header h = header("1 0 1");
+    h.shadow = "T";
+    DrawScene d{h};
+    const int ground = d.sphere(64.5f, 64.5f, -200, 220, {0.8f, 0.8f, 0.8f});
+    // Over the ground at (40, 90) along the light: the clear sphere, and
+    // below it an opaque one that is the top caster where the clear one
+    // is not its own.
+    const int clear = d.sphere(82.6f, 90, 60, 7, {1, 1, 1}, qv::TRANSP);
+    d.sphere(72.6f, 90, 50, 3, {1, 1, 1});
+    for (int k = 0; k < 40; ++k) {
+        const float x = static_cast<float>((k * 37) % 120) + 4, y = static_cast<float>((k * 53) % 120) + 4;
+        d.sphere(x, y, 10 + static_cast<float>(k % 7) * 6, 1.5f + static_cast<float>(k % 3), {1, 1, 1});
+    }
+    const float p1[3] = {10, 20, 30}, p2[3] = {110, 100, 45};
+    d.cylinder(p1, p2, 2, {1, 1, 1});
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    auto one = std::make_unique<qv::DrawContext>();
+    auto four = std::make_unique<qv::DrawContext>();
+    int dark = 0, lit = 0;
+    const float spread[][4] = {{0, 1, 2, 3}, {0, 9, 30, 31}, {0, 40, 1, 80}};
+    for (float y = 2.5f; y < 128; y += 5)
+        for (const auto& dx : spread)
+            for (float x = 0.5f; x + dx[3] < 128; x += 11) {
+                float xs[4], zp[4];
+                int self[4];
+                for (int l = 0; l < 4; ++l) {
+                    xs[l] = x + dx[l];
+                    const float ex = xs[l] - 64.5f, ey = y - 64.5f;
+                    zp[l] = std::sqrt(std::max(0.0f, 220 * 220 - ex * ex - ey * ey)) - 200 + static_cast<float>(l % 2);
+                    self[l] = (l % 2 == 1 && std::fabs(xs[l] - 40) < 3) ? clear : ground;
+                }
+                for (unsigned ask : {15u, 6u, 9u})
+                    for (unsigned walk : {15u, 13u}) {
+                        unsigned want = 0;
+                        for (int l = 0; l < 4; ++l)
+                            if ((ask >> l) & 1u) {
+                                const bool s = qv::shadowed(d.s(), *one, xs[l], y, zp[l], self[l], (walk >> l) & 1u);
+                                want |= s ? 1u << l : 0u;
+                                ++(s ? dark : lit);
+                            }
+                        EXPECT_EQ(qv::shadowed4(d.s(), *four, xs, y, zp, self, ask, walk), want)
+                            << "x " << x << " y " << y << " ask " << ask << " walk " << walk;
+                    }
+            }
+    EXPECT_GT(dark, 100);
+    EXPECT_GT(lit, 100);
 }
 
 TEST(Shading, WithoutPhongPowerOnlyMaterialsShine) {
