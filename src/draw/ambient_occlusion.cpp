@@ -14,6 +14,7 @@
 
 #include "core/mat4.h"
 #include "core/parallel.h"
+#include "draw/lanes.h"
 #include "draw/shadow_test.h"
 #include "scene/solids.h"
 #include "scene/views.h"
@@ -189,7 +190,24 @@ void splat_ball(const SkyMaps& m, const SkyView& v, float* map, const float w[4]
         const int i0 = floor_in((w[0] - half - v.x0) * inv - 0.5f, lo + 1, hi + 1) - 1;
         const int i1 = floor_in((w[0] + half - v.x0) * inv - 0.5f, lo - 1, hi - 1) + 1;
         float* row = map + static_cast<size_t>(j) * static_cast<size_t>(side);
-        for (int i = i0; i <= i1; ++i) {
+        int i = i0;
+        // Four texels at a time, each lane with sphere_depth's own steps;
+        // the lanes past i1 keep what they hold, and no four reach past
+        // the row's end.
+        for (; i <= i1 && i + 3 < side; i += 4) {
+            const float fi = static_cast<float>(i);
+            const Lanes X = v.x0 + (Lanes{fi, fi + 1, fi + 2, fi + 3} + 0.5f) * v.texel;
+            const Lanes dx = X - w[0];
+            const Lanes d2 = dx * dx + dy * dy;
+            const Lanes zs = w[2] + sqrt_lanes(r * r - d2);
+            const Lanes held = load_lanes(row + i);
+            // Not stopped, inside the disc, above what the texel holds, and
+            // finite (zs - zs is 0 for nothing else).
+            const LaneMask take = (LaneMask{0, 1, 2, 3} + i <= i1) & ~(w[2] + r < held) & ~(r * r <= d2) &
+                                  ~(held >= zs) & (zs - zs == 0);
+            store_lanes(row + i, pick_lanes(take, zs, held));
+        }
+        for (; i <= i1; ++i) {
             const float X = v.x0 + (static_cast<float>(i) + 0.5f) * v.texel;
             float zs;
             if (sphere_depth(w, X, Y, row[i], zs) == Cast::accept && std::isfinite(zs)) row[i] = zs;
@@ -393,17 +411,9 @@ void build_sky(const SceneState& st, int threads, SkyMaps& m) {
 
 namespace {
 
-typedef float Lanes __attribute__((vector_size(16)));
-
-Lanes lanes(const float* a) {
-    Lanes v;
-    std::memcpy(&v, a, sizeof v);
-    return v;
-}
-
 // Lane by lane the same sums as dot(), in the same order.
 Lanes dot4(const float (*row)[4], const float q[3]) {
-    return lanes(row[0]) * q[0] + lanes(row[1]) * q[1] + lanes(row[2]) * q[2];
+    return load_lanes(row[0]) * q[0] + load_lanes(row[1]) * q[1] + load_lanes(row[2]) * q[2];
 }
 
 }  // namespace
@@ -416,8 +426,8 @@ float open_sky(const SkyMaps& m, const float p[3], const float n[3]) {
     for (const SkyQuad& g : m.quads) {
         const Lanes c4 = dot4(g.z, n);
         if (!(c4[0] > 0 || c4[1] > 0 || c4[2] > 0 || c4[3] > 0)) continue;
-        const Lanes fi4 = dot4(g.tx, p) + lanes(g.tx[3]), fj4 = dot4(g.ty, p) + lanes(g.ty[3]);
-        const Lanes z4 = dot4(g.z, p) + lanes(g.tz0);
+        const Lanes fi4 = dot4(g.tx, p) + load_lanes(g.tx[3]), fj4 = dot4(g.ty, p) + load_lanes(g.ty[3]);
+        const Lanes z4 = dot4(g.z, p) + load_lanes(g.tz0);
         for (int l = 0; l < 4; ++l) {
             const float c = c4[l];
             if (!(c > 0)) continue;

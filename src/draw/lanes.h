@@ -3,6 +3,7 @@
 // comparison of lanes gives one bit a lane.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -17,6 +18,22 @@ inline Lanes load_lanes(const float* a) {
     Lanes v;
     std::memcpy(&v, a, sizeof v);
     return v;
+}
+
+inline void store_lanes(float* a, Lanes v) { std::memcpy(a, &v, sizeof v); }
+
+// Each lane's correctly rounded square root, as std::sqrt gives it.
+inline Lanes sqrt_lanes(Lanes v) {
+#ifdef __SSE__
+    return __builtin_ia32_sqrtps(v);
+#else
+    return Lanes{std::sqrt(v[0]), std::sqrt(v[1]), std::sqrt(v[2]), std::sqrt(v[3])};
+#endif
+}
+
+// a where m is set, else b.
+inline Lanes pick_lanes(LaneMask m, Lanes a, Lanes b) {
+    return reinterpret_cast<Lanes>((reinterpret_cast<LaneMask>(a) & m) | (reinterpret_cast<LaneMask>(b) & ~m));
 }
 
 // Bit l set where lane l of m is set.
