@@ -586,12 +586,14 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
 void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts,
                    const LineWork* work) {
     const size_t bytes = to - from;
-    // Pieces of at least 64 KB, each beginning at a line start, four to a
+    // Pieces of at least 8 KB, each beginning at a line start, four to a
     // thread and taken as threads come free: a thread that the others'
-    // work keeps off its processor holds up no more than its piece.
+    // work keeps off its processor holds up no more than its piece, and
+    // the first small blocks are spread over every thread too.
+    constexpr size_t MIN_PIECE = 8192;
     const int nthreads = threads < 1 ? 1 : threads;
     int n = nthreads == 1 ? 1 : 4 * nthreads;
-    if (bytes / 65536 < static_cast<size_t>(n)) n = static_cast<int>(bytes / 65536) + 1;
+    if (bytes / MIN_PIECE < static_cast<size_t>(n)) n = static_cast<int>(bytes / MIN_PIECE) + 1;
     std::vector<size_t> cut(static_cast<size_t>(n) + 1);
     cut[0] = from;
     cut[static_cast<size_t>(n)] = to;

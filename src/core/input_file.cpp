@@ -77,6 +77,7 @@ void InputFile::start(const char* data, size_t n, const std::string& name) {
     at_line_start_ = true;
     prep_from_ = prep_to_ = 0;
     prep_.clear();
+    drop_cursor();
 }
 
 bool InputFile::identity(dev_t& dev, ino_t& ino) const {
@@ -110,6 +111,7 @@ void InputFile::close() {
     data_ = nullptr;
     held_ = nullptr;
     pos_ = len_ = 0;
+    drop_cursor();
     if (buf_) {
         std::free(buf_);
         buf_ = nullptr;
@@ -252,6 +254,7 @@ void InputFile::settle() {
 }
 
 bool InputFile::fill() {
+    drop_cursor();
     if (held_) {
         data_ = held_;
         len_ = held_len_;
@@ -340,6 +343,7 @@ const PreparedLine* InputFile::prepared_here(const float*& values) {
         // On one thread the handlers work out the points themselves, in no
         // more time.
         const std::shared_ptr<const LineWork> work = threads_ > 1 ? current_work() : nullptr;
+        drop_cursor();
         prepare_lines(data_, pos_, to, threads_, prep_, work.get());
         prep_from_ = pos_;
         prep_to_ = to;
@@ -352,43 +356,17 @@ const PreparedLine* InputFile::prepared_here(const float*& values) {
         if (prep_line_ < p.lines.size()) {
             const PreparedLine& l = p.lines[prep_line_];
             if (l.off != pos_) return nullptr;
-            values = p.values.data() + l.first;
+            here_ = &l;
+            here_end_ = p.lines.data() + p.lines.size();
+            here_values_ = p.values.data();
+            here_version_ = p.work_version;
+            values = here_values_ + l.first;
             return &l;
         }
         ++prep_part_;
         prep_line_ = 0;
     }
     return nullptr;
-}
-
-void InputFile::take_line(const PreparedLine& l) {
-    pos_ = l.off + l.len;
-    if (l.ends_nl) ++line_;
-}
-
-bool InputFile::take_values(float* out, int n, Worked* worked) {
-    const float* v = nullptr;
-    const PreparedLine* l = prepared_here(v);
-    if (!l || l->nvals < n || n < 1) return false;
-    for (int k = 0; k < n; ++k) out[k] = v[k];
-    if (worked && l->nwork > 0) {
-        worked->v = v + std::min<int>(l->nvals, MAXPREP);
-        worked->n = l->nwork;
-        worked->version = prep_[prep_part_].work_version;
-    }
-    take_line(*l);
-    return true;
-}
-
-bool InputFile::take_integer_line(int32_t& iv, int width, int32_t lo, int32_t hi) {
-    const float* v = nullptr;
-    const PreparedLine* l = prepared_here(v);
-    if (!l || !l->has_int || l->ival < lo || l->ival > hi) return false;
-    if (static_cast<int64_t>(l->len) - (l->ends_nl ? 1 : 0) - (l->cr ? 1 : 0) > width) return false;
-    mark_text_line();
-    iv = l->ival;
-    take_line(*l);
-    return true;
 }
 
 void InputFile::skip_line() {

@@ -137,21 +137,48 @@ public:
 
     // Threads that convert lines ahead of reading (1: none converted ahead,
     // unless the reading thread converts them itself).
-    void set_threads(int n) { threads_ = n < 1 ? 1 : n; }
+    void set_threads(int n) {
+        threads_ = n < 1 ? 1 : n;
+        drop_cursor();
+    }
     // On one thread, the reading thread converts the lines of plain numbers
     // itself, a window at a time as it reaches them, without the work.
-    void set_converting(bool on) { converting_ = on; }
+    void set_converting(bool on) {
+        converting_ = on;
+        drop_cursor();
+    }
     // The work done ahead on the lines converted from now on: what source
     // gives at that time (called on the reading thread; null: none).
     void set_work(std::function<std::shared_ptr<const LineWork>()> source) { work_source_ = std::move(source); }
     // The next line, when it holds at least n plain numbers: their first n
     // values into out, the line taken whole, and with worked, the results
     // of the work done on it.  False, nothing taken, else.
-    bool take_values(float* out, int n, Worked* worked = nullptr);
+    bool take_values(float* out, int n, Worked* worked = nullptr) {
+        const float* v = nullptr;
+        const PreparedLine* l = prepared(v);
+        if (!l || l->nvals < n || n < 1) return false;
+        for (int k = 0; k < n; ++k) out[k] = v[k];
+        if (worked && l->nwork > 0) {
+            worked->v = v + (l->nvals < MAXPREP ? l->nvals : MAXPREP);
+            worked->n = l->nwork;
+            worked->version = here_version_;
+        }
+        take_line(*l);
+        return true;
+    }
     // The next line, when its first item is a plain integer from lo to hi
     // and the line is at most width characters: the integer, the line taken
     // whole as the line reader takes it.  False, nothing taken, else.
-    bool take_integer_line(int32_t& v, int width, int32_t lo, int32_t hi);
+    bool take_integer_line(int32_t& v, int width, int32_t lo, int32_t hi) {
+        const float* unused = nullptr;
+        const PreparedLine* l = prepared(unused);
+        if (!l || !l->has_int || l->ival < lo || l->ival > hi) return false;
+        if (static_cast<int64_t>(l->len) - (l->ends_nl ? 1 : 0) - (l->cr ? 1 : 0) > width) return false;
+        mark_text_line();
+        v = l->ival;
+        take_line(*l);
+        return true;
+    }
     // A line buffer that the fixed-field reader reuses for this input.
     std::string& scratch() { return scratch_; }
 
@@ -166,8 +193,25 @@ private:
     size_t read_block_at(char* into, size_t n, bool& eof);
     size_t block_size();
     void start_ahead();
+    // The converted line at pos_, if any; at the cursor without a call.
+    const PreparedLine* prepared(const float*& values) {
+        if (here_ != here_end_ && here_->off == pos_ && !held_) {
+            values = here_values_ + here_->first;
+            return here_;
+        }
+        return prepared_here(values);
+    }
     const PreparedLine* prepared_here(const float*& values);
-    void take_line(const PreparedLine& l);
+    void take_line(const PreparedLine& l) {
+        pos_ = l.off + l.len;
+        if (l.ends_nl) ++line_;
+        if (&l == here_) {
+            ++here_;
+            ++prep_line_;
+        }
+    }
+    // The cursor forgotten: the lines it points into change.
+    void drop_cursor() { here_ = here_end_ = nullptr; }
 
     Kind kind_ = Kind::none;
     int fd_ = -1;
@@ -191,6 +235,12 @@ private:
     std::vector<PreparedPart> prep_;
     size_t prep_from_ = 0, prep_to_ = 0;
     size_t prep_part_ = 0, prep_line_ = 0;  // the cursor
+    // The cursor's line and the end of its part's lines, with the part's
+    // values and work version; here_ == here_end_: none.
+    const PreparedLine* here_ = nullptr;
+    const PreparedLine* here_end_ = nullptr;
+    const float* here_values_ = nullptr;
+    uint64_t here_version_ = 0;
     // A carriage return that ended a block and is followed by more of its
     // line is read from a buffer of its own; the block waits here.
     const char* held_ = nullptr;
@@ -212,7 +262,7 @@ private:
     Ahead ahead_;
     static constexpr size_t BUFSZ = size_t{4} << 20;
     static constexpr size_t FIRST_BLOCK = size_t{256} << 10;
-    static constexpr size_t EARLY_BLOCK = size_t{1} << 20;
+    static constexpr size_t EARLY_BLOCK = size_t{2} << 20;
     static constexpr size_t EARLY_BYTES = size_t{32} << 20;
     static constexpr size_t WINDOW = size_t{4} << 20;  // bytes converted at a time
 };
