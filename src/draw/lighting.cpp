@@ -6,6 +6,7 @@
 #include "draw/lighting.h"
 
 #include "draw/ambient_occlusion.h"
+#include "draw/lanes.h"
 #include "scene/stop_messages.h"
 #include "scene/views.h"
 
@@ -113,23 +114,37 @@ void surface_colour(const SceneState& st, const Surface& sf, float col[3]) {
 // an opacity.
 float held(float v) { return std::max(-POWCAP, std::min(v, POWCAP)); }
 
+// held() lane by lane.
+Lanes held(Lanes v) {
+    const Lanes cap = splat(POWCAP), low = splat(-POWCAP);
+    const Lanes m = cap < v ? cap : v;
+    return low < m ? m : low;
+}
+
+// The colour's three channels in lanes 0..2, 0 in lane 3.
+Lanes rgb_lanes(const float c[3]) { return Lanes{c[0], c[1], c[2], 0}; }
+
 // The last guard before compositing: a colour too bright for single
 // precision is held at a finite level (so that a layer's share of it never
 // meets a 0 as inf), and one that is still not a number adds nothing.  The
-// fuzzing build stops there instead, so that the cause is found.
-float settled(float v) {
+// fuzzing build stops there instead, so that the cause is found.  The
+// three channels of v side by side.
+void settle_rgb(float v[3]) {
+    const Lanes x = rgb_lanes(v);
 #ifdef QV_TRAP_NAN
-    if (std::isnan(v)) __builtin_trap();
+    if (bits(x != x) & 7u) __builtin_trap();
 #endif
-    if (!(v > -POWCAP)) return std::isnan(v) ? 0.0f : -POWCAP;
-    return v < POWCAP ? v : POWCAP;
+    const Lanes cap = splat(POWCAP), low = splat(-POWCAP);
+    const LaneMask above = x > low;
+    if ((bits(above & (x < cap)) & 7u) == 7u) return;  // all three in range: unchanged
+    const Lanes kept = x < cap ? x : cap, gone = x != x ? splat(0.0f) : low;
+    const Lanes r = above ? kept : gone;
+    std::memcpy(v, &r, 3 * sizeof(float));
 }
 
 void settle(Shade& out) {
-    for (int k = 0; k < 3; ++k) {
-        out.shad[k] = settled(out.shad[k]);
-        out.lit[k] = settled(out.lit[k]);
-    }
+    settle_rgb(out.shad);
+    settle_rgb(out.lit);
 #ifdef QV_TRAP_NAN
     if (std::isnan(out.o)) __builtin_trap();
 #endif
@@ -195,7 +210,8 @@ void orient(const SceneState& st, const Surface& sf, int flag, float col[3], flo
                 for (int k = 0; k < 3; ++k) col[k] = CMaterial(s.det(M)).back_rgb()[k];
         }
     }
-    for (int k = 0; k < 3; ++k) col[k] = held(col[k]);
+    const Lanes h = held(rgb_lanes(col));
+    std::memcpy(col, &h, 3 * sizeof(float));
     nh[0] = nh[1] = 0;
     nh[2] = 1;  // a normal without length faces the viewer
     const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
@@ -365,10 +381,12 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
         const float p[3] = {xp, yp, sf.zp};
         ambien *= open_sky(*sf.sky, p, nh);
     }
-    for (int k = 0; k < 3; ++k) {
-        const float A = o * col[k];
-        out.shad[k] = (t.d1 + ambien) * A + t.spec1 * m.spc[k];
-        out.lit[k] = out.shad[k] + t.d2 * A + t.spec2 * m.spc[k];
+    {  // the three channels side by side
+        const Lanes A = splat(o) * rgb_lanes(col), spc = rgb_lanes(m.spc);
+        const Lanes shad = splat(t.d1 + ambien) * A + splat(t.spec1) * spc;
+        const Lanes lit = shad + splat(t.d2) * A + splat(t.spec2) * spc;
+        std::memcpy(out.shad, &shad, sizeof out.shad);
+        std::memcpy(out.lit, &lit, sizeof out.lit);
     }
     out.o = o;
     add_glows(st, sf, xp, yp, nh, col, out);

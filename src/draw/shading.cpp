@@ -105,8 +105,8 @@ void shade_pixel(const SceneState& st, DrawContext& ctx, const Layers& t, int i,
 
 void shade_row4(const SceneState& st, DrawContext& ctx, const Layers t[4], int i, int j, const float xs[4], float yp) {
     Shade sh[4];
-    float zp[4];
-    int self[4];
+    float zp[4] = {0, 0, 0, 0};
+    int self[4] = {0, 0, 0, 0};
     unsigned seen = 0, differs = 0;
     for (int l = 0; l < 4; ++l) {
         if (t[l].ilayer[0] == 0) continue;

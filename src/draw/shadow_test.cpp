@@ -258,16 +258,20 @@ unsigned shadowed4(const SceneState& st, DrawContext& ctx, const float xs[4], fl
                    const int self[4], unsigned ask, unsigned walk) {
     if (!st.header.shadow) return 0;
     if (st.lists.sgrid.covers) ask &= walk;  // the others have nothing to warn of
-    float X[4] = {0, 0, 0, 0}, Y[4] = {0, 0, 0, 0}, Z[4] = {0, 0, 0, 0};
+    // light_view lane by lane.
+    const Matrices& mx = st.matrices;
+    const Mat4& R = mx.srot;
+    const Lanes scale = splat(mx.scale);
+    const Lanes sx = (load_lanes(xs) - splat(mx.xcent)) / scale, sy = (splat(yp) - splat(mx.ycent)) / scale;
+    const Lanes sz = load_lanes(zp) / scale;
+    float X[4], Y[4], Z[4];
+    store_lanes(X, (splat(R(1, 1)) * sx + splat(R(1, 2)) * sy + splat(R(1, 3)) * sz) * scale + splat(mx.sxcent));
+    store_lanes(Y, (splat(R(2, 1)) * sx + splat(R(2, 2)) * sy + splat(R(2, 3)) * sz) * scale + splat(mx.sycent));
+    store_lanes(Z, (splat(R(3, 1)) * sx + splat(R(3, 2)) * sy + splat(R(3, 3)) * sz) * scale);
     int tile[4] = {0, 0, 0, 0};
     unsigned todo = 0;
     for (unsigned m = ask; m != 0; m &= m - 1) {
         const int l = __builtin_ctz(m);
-        float L[3];
-        light_view(st.matrices, xs[l], yp, zp[l], L);
-        X[l] = L[0];
-        Y[l] = L[1];
-        Z[l] = L[2];
         if (point_tile(st, ctx, X[l], Y[l], tile[l]) && (walk & (1u << l))) todo |= 1u << l;
     }
     unsigned dark = 0;

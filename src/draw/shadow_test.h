@@ -38,7 +38,8 @@ bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float 
 
 // shadowed of the points (xs[l], yp, zp[l]) of objects self[l] for the
 // lanes l whose bit is set in ask, walk from the bits of walk; the bits of
-// the lanes in shadow.  Points in one shadow tile walk its casters together.
+// the lanes in shadow (xs and zp are read in all four).  Points in one
+// shadow tile walk its casters together.
 unsigned shadowed4(const SceneState& st, DrawContext& ctx, const float xs[4], float yp, const float zp[4],
                    const int self[4], unsigned ask, unsigned walk);
 

@@ -18,13 +18,6 @@ int trunc_index(float v) {
 
 }  // namespace
 
-int shadow_tile(float v, int n) {
-    const float f = v / static_cast<float>(n) + 1.0f;
-    if (!(f > -1.0e9f)) return -1000000000;
-    if (f > 1.0e9f) return 1000000000;
-    return static_cast<int>(std::floor(f));
-}
-
 bool shadow_tile_range(const Extent& e, int npx, int npy, const ShadowGrid& g, TileRange& r) {
     // Below the first tile the index is rounded down: where the grid
     // starts at 1 this is the tile rule, clipped to the grid.

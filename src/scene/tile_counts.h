@@ -24,7 +24,15 @@ inline bool tile_range(const Extent& e, int npx, int npy, int ncol, int nrow, Ti
 // The light view's tile index of coordinate v on tiles of n pixels, from 1
 // at v = 0, rounded down (so 0 and below left of the first tile), held
 // within +-1e9.
-int shadow_tile(float v, int n);
+inline int shadow_tile(float v, int n) {
+    const float f = v / static_cast<float>(n) + 1.0f;
+    if (!(f > -1.0e9f)) return -1000000000;
+    if (f > 1.0e9f) return 1000000000;
+    // Rounded down: the truncation, one less below a negative fraction.
+    // Within +-1e9 the truncation of a float converts back exactly.
+    const int i = static_cast<int>(f);
+    return static_cast<float>(i) > f ? i - 1 : i;
+}
 // The shadow tiles of g that the light-view extent e reaches, in the
 // grid's own numbering from 1; false when none.  On the grid as it starts
 // the same tiles as tile_range.
