@@ -96,18 +96,22 @@ void pack_shadow(const SceneState& st, int q, Candidate& c) {
 
 int ShadowCache::slot(int t) {
     ++clock;
+    if (tile[last] == t) {  // mostly the tile of the points just before
+        age[last] = clock;
+        return last;
+    }
     int old = 0;
     for (int k = 0; k < SLOTS; ++k) {
         if (tile[k] == t) {
             age[k] = clock;
-            return k;
+            return last = k;
         }
         if (age[k] < age[old]) old = k;
     }
     tile[old] = t;
     filled[old] = 0;
     age[old] = clock;
-    return old;
+    return last = old;
 }
 
 }  // namespace qv

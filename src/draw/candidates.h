@@ -35,10 +35,11 @@ void pack_shadow(const SceneState& st, int q, Candidate& c);
 // tiles that neighbouring pixels use.
 struct ShadowCache {
     static constexpr int SLOTS = 4;
-    int tile[SLOTS] = {-1, -1, -1, -1};   // shadow tile held in each slot, -1 none
-    int filled[SLOTS] = {0, 0, 0, 0};     // entries of e packed in each slot
-    long long age[SLOTS] = {0, 0, 0, 0};  // clock at the slot's last use; the oldest is taken over
+    int tile[SLOTS] = {-1, -1, -1, -1};  // shadow tile held in each slot, -1 none
+    int filled[SLOTS] = {};               // entries of e packed in each slot
+    long long age[SLOTS] = {};            // clock at the slot's last use; the oldest is taken over
     long long clock = 0;                  // lookups so far
+    int last = 0;                         // the slot of the last lookup
     Candidate e[SLOTS][MAXPACK];          // the packed entries of each slot
 
     // The slot of shadow tile t, emptied when it is taken over.
