@@ -1,6 +1,6 @@
 // The cylinder's hit test: cyl1 (side wall, rounded or flat ends, near or
-// far side) and the image-space test around it with its bounding checks,
-// material clipping and axial fraction.  Reads the cylinder's words;
+// far side) and the image-space test around it past its bounding checks
+// (in hits.h): material clipping and axial fraction.  Reads the cylinder's words;
 // writes nothing but its result.
 #include <algorithm>
 #include <cmath>
@@ -108,20 +108,10 @@ std::optional<CylinderHit> cyl1(int flag, Vec3 end1, Vec3 end2, float r, float x
     return end_cap(c, flag, xp, yp, s);
 }
 
-Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
+Probe cylinder_within(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
     const CCylinder d(st.store.det(n));
     const float x1 = d.end1()[0], y1 = d.end1()[1], z1 = d.end1()[2], r = d.r1();
     const float x2 = d.end2()[0], y2 = d.end2()[1], z2 = d.end2()[2];
-    if (std::max(z1 + r, z2 + r) <= zbest) return Probe::stop;
-    if (!(r > 0)) return Probe::skip;  // no radius: not seen, not even along its axis
-    // Distance of the pixel centre from the projected axis.
-    float d2 = 0;
-    if (!(x1 == x2 && y1 == y2)) {
-        const float ex = x2 - x1, ey = y2 - y1;
-        const float c = (xp - x1) * ey - (yp - y1) * ex;
-        d2 = c * c / (ex * ex + ey * ey);
-    }
-    if (r * r < d2) return Probe::skip;
     std::optional<CylinderHit> c = cyl1(flag, {x1, y1, z1}, {x2, y2, z2}, r, xp, yp);
     if (!c) return Probe::skip;
     if (zbest >= c->z) return Probe::skip;

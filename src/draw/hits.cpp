@@ -1,6 +1,6 @@
 // Hit tests of triangles (with ribbon and surface normals and the
-// interpolation weights), spheres and planes at one pixel, and the
-// material clipping slab.  Read the candidate's image-space words (and
+// interpolation weights) and planes at one pixel, and the material
+// clipping slab.  Read the candidate's image-space words (and
 // its neighbours' for smooth normals); write nothing but their result.
 #include <algorithm>
 #include <cmath>
@@ -82,35 +82,6 @@ Probe triangle_hit(const SceneState& st, int n, int flag, float xp, float yp, fl
         h.norm[1] = -ky;
         h.norm[2] = 1;
     }
-    return Probe::hit;
-}
-
-Probe sphere_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
-    const CSphere d(st.store.det(n));
-    const float x = d.x(), y = d.y(), zc = d.z(), r = d.r();
-    if (zc + r <= zbest) return Probe::stop;
-    const float dx = xp - x, dy = yp - y;
-    const float d2 = dx * dx + dy * dy;
-    if (r * r <= d2) return Probe::skip;  // a centre on the rim misses
-    float hz = std::sqrt(r * r - d2);
-    if ((flag & TRANSP) && (flag & INSIDE)) hz = -hz;  // the far side
-    float z = zc + hz;
-    if (zbest >= z) return Probe::skip;
-    if (flag & MATCLIP) {
-        const ClipSlab c = clip_slab(st, flag);
-        if (z > c.zf) {
-            // Cut open in front: the inside of the far side shows.
-            z = zc - hz;
-            if (z <= zbest) return Probe::skip;
-            if (z > c.zf) return Probe::skip;
-            hz = -hz;
-        }
-        if (z < c.zb) return Probe::skip;
-    }
-    h.z = z;
-    h.norm[0] = dx;
-    h.norm[1] = dy;
-    h.norm[2] = hz;
     return Probe::hit;
 }
 

@@ -4,11 +4,13 @@
 // shares.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
 #include "core/vec3.h"
 #include "draw/draw_context.h"
+#include "scene/views.h"
 
 namespace qv {
 
@@ -42,10 +44,60 @@ struct ClipSlab {
 ClipSlab clip_slab(const SceneState& st, int flag);
 
 Probe triangle_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
-Probe sphere_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
-Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
 Probe plane_hit(const SceneState& st, int n, float xp, float yp, float zbest, HitOut& h);
 Probe quadric_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+
+// The rest of cylinder_hit, for a pixel centre within the radius of the
+// projected axis.
+Probe cylinder_within(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h);
+
+// The sphere's and (up to its full test) the cylinder's, inline: the
+// pixel walk meets them by the million.
+inline Probe sphere_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
+    const CSphere d(st.store.det(n));
+    const float x = d.x(), y = d.y(), zc = d.z(), r = d.r();
+    if (zc + r <= zbest) return Probe::stop;
+    const float dx = xp - x, dy = yp - y;
+    const float d2 = dx * dx + dy * dy;
+    if (r * r <= d2) return Probe::skip;  // a centre on the rim misses
+    float hz = std::sqrt(r * r - d2);
+    if ((flag & TRANSP) && (flag & INSIDE)) hz = -hz;  // the far side
+    float z = zc + hz;
+    if (zbest >= z) return Probe::skip;
+    if (flag & MATCLIP) {
+        const ClipSlab c = clip_slab(st, flag);
+        if (z > c.zf) {
+            // Cut open in front: the inside of the far side shows.
+            z = zc - hz;
+            if (z <= zbest) return Probe::skip;
+            if (z > c.zf) return Probe::skip;
+            hz = -hz;
+        }
+        if (z < c.zb) return Probe::skip;
+    }
+    h.z = z;
+    h.norm[0] = dx;
+    h.norm[1] = dy;
+    h.norm[2] = hz;
+    return Probe::hit;
+}
+
+inline Probe cylinder_hit(const SceneState& st, int n, int flag, float xp, float yp, float zbest, HitOut& h) {
+    const CCylinder d(st.store.det(n));
+    const float x1 = d.end1()[0], y1 = d.end1()[1], z1 = d.end1()[2], r = d.r1();
+    const float x2 = d.end2()[0], y2 = d.end2()[1], z2 = d.end2()[2];
+    if (std::max(z1 + r, z2 + r) <= zbest) return Probe::stop;
+    if (!(r > 0)) return Probe::skip;  // no radius: not seen, not even along its axis
+    // Distance of the pixel centre from the projected axis.
+    float d2 = 0;
+    if (!(x1 == x2 && y1 == y2)) {
+        const float ex = x2 - x1, ey = y2 - y1;
+        const float c = (xp - x1) * ey - (yp - y1) * ex;
+        d2 = c * c / (ex * ex + ey * ey);
+    }
+    if (r * r < d2) return Probe::skip;
+    return cylinder_within(st, n, flag, xp, yp, zbest, h);
+}
 
 // The edge-function inside test of a triangle (either winding; a centre on
 // an edge is inside).  v holds the three vertices x, y, z each.

@@ -124,27 +124,28 @@ Lanes held(Lanes v) {
 // The colour's three channels in lanes 0..2, 0 in lane 3.
 Lanes rgb_lanes(const float c[3]) { return Lanes{c[0], c[1], c[2], 0}; }
 
+void store_rgb(float c[3], Lanes v) { std::memcpy(c, &v, 3 * sizeof(float)); }
+
 // The last guard before compositing: a colour too bright for single
 // precision is held at a finite level (so that a layer's share of it never
 // meets a 0 as inf), and one that is still not a number adds nothing.  The
 // fuzzing build stops there instead, so that the cause is found.  The
-// three channels of v side by side.
-void settle_rgb(float v[3]) {
-    const Lanes x = rgb_lanes(v);
+// three channels side by side in lanes 0..2.
+Lanes settled(Lanes x) {
 #ifdef QV_TRAP_NAN
     if (bits(x != x) & 7u) __builtin_trap();
 #endif
     const Lanes cap = splat(POWCAP), low = splat(-POWCAP);
     const LaneMask above = x > low;
-    if ((bits(above & (x < cap)) & 7u) == 7u) return;  // all three in range: unchanged
+    if ((bits(above & (x < cap)) & 7u) == 7u) return x;  // all three in range
     const Lanes kept = x < cap ? x : cap, gone = x != x ? splat(0.0f) : low;
-    const Lanes r = above ? kept : gone;
-    std::memcpy(v, &r, 3 * sizeof(float));
+    return above ? kept : gone;
 }
 
-void settle(Shade& out) {
-    settle_rgb(out.shad);
-    settle_rgb(out.lit);
+// The colours settled, lit and in shadow.
+void settle(Lanes shad, Lanes lit, Shade& out) {
+    store_rgb(out.shad, settled(shad));
+    store_rgb(out.lit, settled(lit));
 #ifdef QV_TRAP_NAN
     if (std::isnan(out.o)) __builtin_trap();
 #endif
@@ -210,8 +211,7 @@ void orient(const SceneState& st, const Surface& sf, int flag, float col[3], flo
                 for (int k = 0; k < 3; ++k) col[k] = CMaterial(s.det(M)).back_rgb()[k];
         }
     }
-    const Lanes h = held(rgb_lanes(col));
-    std::memcpy(col, &h, 3 * sizeof(float));
+    store_rgb(col, held(rgb_lanes(col)));
     nh[0] = nh[1] = 0;
     nh[2] = 1;  // a normal without length faces the viewer
     const float len = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
@@ -381,16 +381,19 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
         const float p[3] = {xp, yp, sf.zp};
         ambien *= open_sky(*sf.sky, p, nh);
     }
-    {  // the three channels side by side
-        const Lanes A = splat(o) * rgb_lanes(col), spc = rgb_lanes(m.spc);
-        const Lanes shad = splat(t.d1 + ambien) * A + splat(t.spec1) * spc;
-        const Lanes lit = shad + splat(t.d2) * A + splat(t.spec2) * spc;
-        std::memcpy(out.shad, &shad, sizeof out.shad);
-        std::memcpy(out.lit, &lit, sizeof out.lit);
-    }
+    // The three channels side by side.
+    const Lanes A = splat(o) * rgb_lanes(col), spc = rgb_lanes(m.spc);
+    Lanes shad = splat(t.d1 + ambien) * A + splat(t.spec1) * spc;
+    Lanes lit = shad + splat(t.d2) * A + splat(t.spec2) * spc;
     out.o = o;
-    add_glows(st, sf, xp, yp, nh, col, out);
-    settle(out);
+    if (st.counters.nglow > 0) {
+        store_rgb(out.shad, shad);
+        store_rgb(out.lit, lit);
+        add_glows(st, sf, xp, yp, nh, col, out);
+        shad = rgb_lanes(out.shad);
+        lit = rgb_lanes(out.lit);
+    }
+    settle(shad, lit, out);
 }
 
 }  // namespace qv
