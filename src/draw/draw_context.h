@@ -38,7 +38,7 @@ struct DrawContext {
     float tilebuf[3 * TILEPIX];  // the drawn pixels' linear red, green, blue
     float alphabuf[TILEPIX];     // their opacity, 0 background .. 1 opaque, index px(i, j)
     Layers trans;                // the pixel being drawn
-    Layers row[4];               // four pixels of a row drawn together
+    Layers row[MAXNPX];          // the pixels of a row, drawn together
     Candidate cand[MAXPACK];  // the current tile's list, packed as far as walks have gone
     int npack = 0;            // entries of cand filled
     ShadowCache shadows;      // shadow tile lists packed for this worker

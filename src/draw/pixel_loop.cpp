@@ -115,25 +115,33 @@ void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float 
 
 namespace {
 
-// search_pixel of four pixel centres of one row, xs[0..3] (rising) at yp,
-// into t[0..3]: one walk of the packed entries for the four, each lane
-// testing, visiting and ending exactly as its own walk would.  An entry
-// whose box misses the four, and whose stop depth lies beyond every
-// depth their walks have had, is passed over for all of them at once.
-void search_row4(const SceneState& st, DrawContext& ctx, int k1, int k2, const float xs[4], float yp, Layers t[4]) {
+// search_pixel of the n pixel centres xs[0..n-1] (rising, n <= MAXNPX) of
+// one row at yp into t[0..n-1]: one walk of the packed entries for the
+// whole row, each lane testing, visiting and ending exactly as its own walk
+// would.  An entry whose box misses the row, and whose stop depth lies
+// beyond every depth the walks have had, is passed over for all lanes at
+// once.
+void search_row(const SceneState& st, DrawContext& ctx, int k1, int k2, const float* xs, int n, float yp,
+                Layers* t) {
+    constexpr int NV = MAXNPX / 4;
     const float backclip = st.limits.backclip;
-    float zbest[4];
-    for (int l = 0; l < 4; ++l) {
+    float zbest[MAXNPX];
+    Lanes x4[NV];
+    const int nv = (n + 3) / 4;
+    for (int l = 0; l < 4 * nv; ++l) {
+        zbest[l] = backclip;
+        if (l >= n) continue;
         t[l].ntransp = ctx.trans.ntransp;
         reset_layers(t[l], backclip);
-        zbest[l] = backclip;
     }
+    for (int v = 0; v < nv; ++v)
+        for (int k = 0; k < 4; ++k) x4[v][k] = xs[std::min(4 * v + k, n - 1)];
     float zhi = backclip;  // at least every zbest so far
-    const Lanes x4 = load_lanes(xs);
+    const float xmin = xs[0], xmax = xs[n - 1];
     const int count = k2 - k1 + 1;
     const int npack = std::min(count, MAXPACK);
     const Candidate* cand = ctx.cand;
-    unsigned live = 15;  // lanes whose walk goes on
+    uint32_t live = n == 32 ? ~0u : (1u << n) - 1;  // lanes whose walk goes on
     int c = 0;
     while (live != 0 && c < npack) {
         if (c == ctx.npack) {
@@ -144,11 +152,17 @@ void search_row4(const SceneState& st, DrawContext& ctx, int k1, int k2, const f
         for (const int end = ctx.npack; c < end; ++c) {
             const Candidate& e = cand[c];
             if (!(e.stop > zhi)) {
-                live &= ~bits(splat(e.stop) <= load_lanes(zbest));
+                const Lanes s4 = splat(e.stop);
+                uint32_t ended = 0;
+                for (int v = 0; v < nv; ++v) ended |= bits(s4 <= load_lanes(zbest + 4 * v)) << (4 * v);
+                live &= ~ended;
                 if (live == 0) break;
             }
-            if (yp < e.ylo || yp > e.yhi || xs[3] < e.xlo || xs[0] > e.xhi) continue;
-            for (unsigned in = live & ~bits((x4 < splat(e.xlo)) | (x4 > splat(e.xhi))); in != 0; in &= in - 1) {
+            if (yp < e.ylo || yp > e.yhi || xmax < e.xlo || xmin > e.xhi) continue;
+            const Lanes lo = splat(e.xlo), hi = splat(e.xhi);
+            uint32_t out = 0;
+            for (int v = 0; v < nv; ++v) out |= bits((x4[v] < lo) | (x4[v] > hi)) << (4 * v);
+            for (uint32_t in = live & ~out; in != 0; in &= in - 1) {
                 const int l = __builtin_ctz(in);
                 if (!visit(st, t[l], e.n, xs[l], yp, zbest[l])) live &= ~(1u << l);
                 zhi = std::max(zhi, zbest[l]);
@@ -158,16 +172,16 @@ void search_row4(const SceneState& st, DrawContext& ctx, int k1, int k2, const f
     if (live != 0 && c == MAXPACK) {
         const Store& s = st.store;
         const bool hidden = st.counters.nhidden > 0;
-        for (int l = 0; l < 4; ++l) {
+        for (int l = 0; l < n; ++l) {
             if (!(live & (1u << l))) continue;
             for (int k = k1 + MAXPACK; k <= k2; ++k) {
-                const int n = st.bins.kshort[static_cast<size_t>(k)];
-                if (hidden && (s.flag[n] & HIDDEN)) continue;
-                if (!visit(st, t[l], n, xs[l], yp, zbest[l])) break;
+                const int m = st.bins.kshort[static_cast<size_t>(k)];
+                if (hidden && (s.flag[m] & HIDDEN)) continue;
+                if (!visit(st, t[l], m, xs[l], yp, zbest[l])) break;
             }
         }
     }
-    for (int l = 0; l < 4; ++l)
+    for (int l = 0; l < n; ++l)
         if (t[l].ntransp == 0 && t[l].ilayer[0] != 0) t[l].zlayer[0] = zbest[l];
 }
 
@@ -232,37 +246,28 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
     const float yoff = static_cast<float>((iy - 1) * r.npy) + 0.5f;
     for (int j = 1; j <= r.npy; ++j) {
         const float yp = yoff + static_cast<float>(j - 1);
-        int i = 1;
-        // Four pixels at a time share one walk of the list.
-        for (; i + 3 <= r.npx; i += 4) {
-            float xs[4];
-            for (int l = 0; l < 4; ++l) xs[l] = static_cast<float>(i + l - 1) + xoff;
-            try {
-                Layers* t = ctx.row;
-                search_row4(st, ctx, k1, k2, xs, yp, t);
-                if (lines)
-                    for (int l = 0; l < 4; ++l) note_depth(ctx, t[l], i + l, j);
-                if (ctx.trans.ntransp == 0) {
-                    shade_row4(st, ctx, t, i, j, xs, yp);
-                } else {
-                    for (int l = 0; l < 4; ++l) shade_pixel(st, ctx, t[l], i + l, j, xs[l], yp);
-                }
-            } catch (const TileFault&) {
-                // Pixel by pixel again, so that the fault reported is the
-                // one the first of them meets.
-                for (int l = 0; l < 4; ++l) {
-                    search_pixel(st, ctx, k1, k2, xs[l], yp);
-                    if (lines) note_depth(ctx, ctx.trans, i + l, j);
-                    shade_pixel(st, ctx, ctx.trans, i + l, j, xs[l], yp);
-                }
-                throw;
+        // The row's pixels share one walk of the list.
+        float xs[MAXNPX];
+        for (int i = 1; i <= MAXNPX; ++i) xs[i - 1] = static_cast<float>(i - 1) + xoff;
+        try {
+            Layers* t = ctx.row;
+            search_row(st, ctx, k1, k2, xs, r.npx, yp, t);
+            if (lines)
+                for (int i = 1; i <= r.npx; ++i) note_depth(ctx, t[i - 1], i, j);
+            if (ctx.trans.ntransp == 0) {
+                shade_row(st, ctx, t, r.npx, j, xs, yp);
+            } else {
+                for (int i = 1; i <= r.npx; ++i) shade_pixel(st, ctx, t[i - 1], i, j, xs[i - 1], yp);
             }
-        }
-        for (; i <= r.npx; ++i) {
-            const float xp = static_cast<float>(i - 1) + xoff;
-            search_pixel(st, ctx, k1, k2, xp, yp);
-            if (lines) note_depth(ctx, ctx.trans, i, j);
-            shade_pixel(st, ctx, ctx.trans, i, j, xp, yp);
+        } catch (const TileFault&) {
+            // Pixel by pixel again, so that the fault reported is the one
+            // the first of them meets.
+            for (int i = 1; i <= r.npx; ++i) {
+                search_pixel(st, ctx, k1, k2, xs[i - 1], yp);
+                if (lines) note_depth(ctx, ctx.trans, i, j);
+                shade_pixel(st, ctx, ctx.trans, i, j, xs[i - 1], yp);
+            }
+            throw;
         }
     }
     if (lines) outline_tile(st, ctx, ix, iy, false);

@@ -103,12 +103,12 @@ void shade_pixel(const SceneState& st, DrawContext& ctx, const Layers& t, int i,
     fog(st, px, st.fog.fogfrontz - t.zlayer[0]);
 }
 
-void shade_row4(const SceneState& st, DrawContext& ctx, const Layers t[4], int i, int j, const float xs[4], float yp) {
-    Shade sh[4];
-    float zp[4] = {0, 0, 0, 0};
-    int self[4] = {0, 0, 0, 0};
-    unsigned seen = 0, differs = 0;
-    for (int l = 0; l < 4; ++l) {
+void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, int j, const float* xs, float yp) {
+    Shade sh[MAXNPX];
+    float zp[MAXNPX] = {};
+    int self[MAXNPX] = {};
+    uint32_t seen = 0, differs = 0;
+    for (int l = 0; l < n; ++l) {
         if (t[l].ilayer[0] == 0) continue;
         Surface s;
         s.sky = ctx.sky;
@@ -119,9 +119,9 @@ void shade_row4(const SceneState& st, DrawContext& ctx, const Layers t[4], int i
         seen |= 1u << l;
         if (std::memcmp(sh[l].lit, sh[l].shad, sizeof sh[l].lit) != 0) differs |= 1u << l;
     }
-    const unsigned dark = seen != 0 ? shadowed4(st, ctx, xs, yp, zp, self, seen, differs) : 0;
-    for (int l = 0; l < 4; ++l) {
-        const int p = DrawContext::px(i + l, j);
+    const uint32_t dark = seen != 0 ? shadowed_row(st, ctx, xs, n, yp, zp, self, seen, differs) : 0;
+    for (int l = 0; l < n; ++l) {
+        const int p = DrawContext::px(l + 1, j);
         float* px = &ctx.tilebuf[3 * p];
         if (seen & (1u << l)) {
             const float* c = (dark & (1u << l)) ? sh[l].shad : sh[l].lit;

@@ -13,9 +13,9 @@ void fog(const SceneState& st, float* px, float fz);
 // layer record t; a background pixel only gets the final fog.
 void shade_pixel(const SceneState& st, DrawContext& ctx, const Layers& t, int i, int j, float xp, float yp);
 
-// shade_pixel of pixels (i + l, j), centres (xs[l], yp), from t[l] for l
-// = 0..3, in a tile without transparent objects: their shadow tests made
-// together.
-void shade_row4(const SceneState& st, DrawContext& ctx, const Layers t[4], int i, int j, const float xs[4], float yp);
+// shade_pixel of the row's pixels (l + 1, j), centres (xs[l], yp), from
+// t[l] for l < n, in a tile without transparent objects: their shadow
+// tests made together.  xs is read in whole fours of lanes.
+void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, int j, const float* xs, float yp);
 
 }  // namespace qv

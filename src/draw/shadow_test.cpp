@@ -172,21 +172,23 @@ namespace {
     return caster;
 }
 
-// top_caster of the lanes in group, all of them over shadow tile tile, at
-// (X[l], Y[l]): one walk of the packed entries, each lane offered, passed
-// over and ended as its own walk would be.  An entry whose box misses the
-// points, and whose stop depth lies at or above every depth their walks
-// have had, is passed over for all of them at once.
-void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X[4], const float Y[4],
-                 const int self[4], unsigned group, float ztop[4], int caster[4]) {
+// top_caster of the lanes in group (of n), all of them over shadow tile
+// tile, at (X[l], Y[l]): one walk of the packed entries, each lane offered,
+// passed over and ended as its own walk would be.  An entry whose box
+// misses the points, and whose stop depth lies at or above every depth
+// their walks have had, is passed over for all of them at once.
+void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* X, const float* Y, const int* self,
+                 uint32_t group, float* ztop, int* caster) {
     const Binning& b = st.bins;
     const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
     ShadowCache& sc = ctx.shadows;
     const int slot = count > 0 ? sc.slot(tile) : 0;
     Candidate* e = sc.e[slot];
     int& filled = sc.filled[slot];
+    // The vectors v0..v1 hold the group's lanes.
+    const int v0 = __builtin_ctz(group) / 4, v1 = (31 - __builtin_clz(group)) / 4;
     float xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
-    for (int l = 0; l < 4; ++l) {
+    for (int l = 4 * v0; l < 4 * v1 + 4; ++l) {
         ztop[l] = 2 * st.limits.backclip;
         caster[l] = 0;
         if (!(group & (1u << l))) continue;
@@ -196,7 +198,6 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X
         yhi = std::max(yhi, Y[l]);
     }
     float zhi = 2 * st.limits.backclip;  // at least every ztop so far
-    const Lanes x4 = load_lanes(X), y4 = load_lanes(Y);
     // Offers caster q to lane l; false when its walk ends there.
     auto offer = [&](int l, int q) __attribute__((always_inline)) {
         float zs;
@@ -212,7 +213,7 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X
     };
     const int npack = std::min(count, MAXPACK);
     int idx = 0;
-    unsigned live = group;
+    uint32_t live = group;
     while (live != 0 && idx < npack) {
         if (idx == filled) {
             const int upto = std::min(npack, filled + PACK_AHEAD);
@@ -221,7 +222,7 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X
         for (const int end = filled; idx < end && live != 0; ++idx) {
             const Candidate& c = e[idx];
             if (c.n < 0) {  // a clear object casts no shadow but on itself
-                for (unsigned m = live; m != 0; m &= m - 1) {
+                for (uint32_t m = live; m != 0; m &= m - 1) {
                     const int l = __builtin_ctz(m);
                     if (-c.n != self[l]) continue;
                     if (c.stop < ztop[l] || (!outside(c, X[l], Y[l]) && !offer(l, -c.n))) live &= ~(1u << l);
@@ -229,20 +230,28 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X
                 continue;
             }
             if (!(c.stop >= zhi)) {
-                live &= ~bits(splat(c.stop) < load_lanes(ztop));
+                const Lanes s4 = splat(c.stop);
+                uint32_t ended = 0;
+                for (int v = v0; v <= v1; ++v) ended |= bits(s4 < load_lanes(ztop + 4 * v)) << (4 * v);
+                live &= ~ended;
                 if (live == 0) break;
             }
             if (c.xhi < xlo || c.xlo > xhi || c.yhi < ylo || c.ylo > yhi) continue;
-            const LaneMask out = (x4 < splat(c.xlo)) | (x4 > splat(c.xhi)) | (y4 < splat(c.ylo)) | (y4 > splat(c.yhi));
-            for (unsigned in = live & ~bits(out); in != 0; in &= in - 1) {
+            const Lanes bxlo = splat(c.xlo), bxhi = splat(c.xhi), bylo = splat(c.ylo), byhi = splat(c.yhi);
+            uint32_t out = 0;
+            for (int v = v0; v <= v1; ++v) {
+                const Lanes x4 = load_lanes(X + 4 * v), y4 = load_lanes(Y + 4 * v);
+                out |= bits((x4 < bxlo) | (x4 > bxhi) | (y4 < bylo) | (y4 > byhi)) << (4 * v);
+            }
+            for (uint32_t in = live & ~out; in != 0; in &= in - 1) {
                 const int l = __builtin_ctz(in);
                 if (!offer(l, c.n)) live &= ~(1u << l);
             }
         }
     }
     if (live != 0 && count > MAXPACK) {
-        for (int l = 0; l < 4; ++l) {
-            if (!(live & (1u << l))) continue;
+        for (uint32_t m = live; m != 0; m &= m - 1) {
+            const int l = __builtin_ctz(m);
             for (idx = MAXPACK; idx < count; ++idx) {
                 const int q = b.mshort[static_cast<size_t>(k1 + idx)];
                 if ((st.store.flag[q] & TRANSP) && q != self[l]) continue;
@@ -254,39 +263,42 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float X
 
 }  // namespace
 
-unsigned shadowed4(const SceneState& st, DrawContext& ctx, const float xs[4], float yp, const float zp[4],
-                   const int self[4], unsigned ask, unsigned walk) {
+uint32_t shadowed_row(const SceneState& st, DrawContext& ctx, const float* xs, int n, float yp, const float* zp,
+                      const int* self, uint32_t ask, uint32_t walk) {
     if (!st.header.shadow) return 0;
     if (st.lists.sgrid.covers) ask &= walk;  // the others have nothing to warn of
     // light_view lane by lane.
     const Matrices& mx = st.matrices;
     const Mat4& R = mx.srot;
-    const Lanes scale = splat(mx.scale);
-    const Lanes sx = (load_lanes(xs) - splat(mx.xcent)) / scale, sy = (splat(yp) - splat(mx.ycent)) / scale;
-    const Lanes sz = load_lanes(zp) / scale;
-    float X[4], Y[4], Z[4];
-    store_lanes(X, (splat(R(1, 1)) * sx + splat(R(1, 2)) * sy + splat(R(1, 3)) * sz) * scale + splat(mx.sxcent));
-    store_lanes(Y, (splat(R(2, 1)) * sx + splat(R(2, 2)) * sy + splat(R(2, 3)) * sz) * scale + splat(mx.sycent));
-    store_lanes(Z, (splat(R(3, 1)) * sx + splat(R(3, 2)) * sy + splat(R(3, 3)) * sz) * scale);
-    int tile[4] = {0, 0, 0, 0};
-    unsigned todo = 0;
-    for (unsigned m = ask; m != 0; m &= m - 1) {
+    const Lanes scale = splat(mx.scale), sy = (splat(yp) - splat(mx.ycent)) / scale;
+    float X[MAXNPX], Y[MAXNPX], Z[MAXNPX];
+    for (int v = 0; 4 * v < n; ++v) {
+        const Lanes sx = (load_lanes(xs + 4 * v) - splat(mx.xcent)) / scale, sz = load_lanes(zp + 4 * v) / scale;
+        store_lanes(X + 4 * v,
+                    (splat(R(1, 1)) * sx + splat(R(1, 2)) * sy + splat(R(1, 3)) * sz) * scale + splat(mx.sxcent));
+        store_lanes(Y + 4 * v,
+                    (splat(R(2, 1)) * sx + splat(R(2, 2)) * sy + splat(R(2, 3)) * sz) * scale + splat(mx.sycent));
+        store_lanes(Z + 4 * v, (splat(R(3, 1)) * sx + splat(R(3, 2)) * sy + splat(R(3, 3)) * sz) * scale);
+    }
+    int tile[MAXNPX];
+    uint32_t todo = 0;
+    for (uint32_t m = ask; m != 0; m &= m - 1) {
         const int l = __builtin_ctz(m);
         if (point_tile(st, ctx, X[l], Y[l], tile[l]) && (walk & (1u << l))) todo |= 1u << l;
     }
-    unsigned dark = 0;
+    uint32_t dark = 0;
     while (todo != 0) {
         const int t = tile[__builtin_ctz(todo)];
-        unsigned group = 0;
-        for (unsigned m = todo; m != 0; m &= m - 1) {
+        uint32_t group = 0;
+        for (uint32_t m = todo; m != 0; m &= m - 1) {
             const int l = __builtin_ctz(m);
             if (tile[l] == t) group |= 1u << l;
         }
         todo &= ~group;
-        float ztop[4];
-        int caster[4];
+        float ztop[MAXNPX];
+        int caster[MAXNPX];
         top_casters(st, ctx, t, X, Y, self, group, ztop, caster);
-        for (unsigned m = group; m != 0; m &= m - 1) {
+        for (uint32_t m = group; m != 0; m &= m - 1) {
             const int l = __builtin_ctz(m);
             if (caster[l] != 0 && caster[l] != self[l] && Z[l] + st.raster.edgetol < ztop[l]) dark |= 1u << l;
         }

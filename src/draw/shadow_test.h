@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 
 #include "draw/draw_context.h"
 
@@ -37,10 +38,10 @@ inline Cast sphere_depth(const float* w, float X, float Y, float ztop, float& zs
 bool shadowed(const SceneState& st, DrawContext& ctx, float xp, float yp, float zp, int self, bool walk = true);
 
 // shadowed of the points (xs[l], yp, zp[l]) of objects self[l] for the
-// lanes l whose bit is set in ask, walk from the bits of walk; the bits of
-// the lanes in shadow (xs and zp are read in all four).  Points in one
-// shadow tile walk its casters together.
-unsigned shadowed4(const SceneState& st, DrawContext& ctx, const float xs[4], float yp, const float zp[4],
-                   const int self[4], unsigned ask, unsigned walk);
+// lanes l < n <= MAXNPX whose bit is set in ask, walk from the bits of
+// walk; the bits of the lanes in shadow.  xs and zp are read in whole
+// fours of lanes.  Points in one shadow tile walk its casters together.
+uint32_t shadowed_row(const SceneState& st, DrawContext& ctx, const float* xs, int n, float yp, const float* zp,
+                      const int* self, uint32_t ask, uint32_t walk);
 
 }  // namespace qv

@@ -542,7 +542,7 @@ TEST(Walk, FourPointsTestedTogetherGetEachTheirOwnVerdict) {
                                 want |= s ? 1u << l : 0u;
                                 ++(s ? dark : lit);
                             }
-                        EXPECT_EQ(qv::shadowed4(d.s(), *four, xs, y, zp, self, ask, walk), want)
+                        EXPECT_EQ(qv::shadowed_row(d.s(), *four, xs, 4, y, zp, self, ask, walk), want)
                             << "x " << x << " y " << y << " ask " << ask << " walk " << walk;
                     }
             }
