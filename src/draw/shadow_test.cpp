@@ -174,9 +174,9 @@ namespace {
 
 // top_caster of the lanes in group (of n), all of them over shadow tile
 // tile, at (X[l], Y[l]): one walk of the packed entries, each lane offered,
-// passed over and ended as its own walk would be.  An entry whose box
-// misses the points, and whose stop depth lies at or above every depth
-// their walks have had, is passed over for all of them at once.
+// passed over and ended as its own walk would be: the lanes' boxes tested
+// side by side, their stop depths only where the entry's lies below some
+// depth the walks have had.
 void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* X, const float* Y, const int* self,
                  uint32_t group, float* ztop, int* caster) {
     const Binning& b = st.bins;
@@ -187,15 +187,9 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* 
     int& filled = sc.filled[slot];
     // The vectors v0..v1 hold the group's lanes.
     const int v0 = __builtin_ctz(group) / 4, v1 = (31 - __builtin_clz(group)) / 4;
-    float xlo = INFINITY, xhi = -INFINITY, ylo = INFINITY, yhi = -INFINITY;
     for (int l = 4 * v0; l < 4 * v1 + 4; ++l) {
         ztop[l] = 2 * st.limits.backclip;
         caster[l] = 0;
-        if (!(group & (1u << l))) continue;
-        xlo = std::min(xlo, X[l]);
-        xhi = std::max(xhi, X[l]);
-        ylo = std::min(ylo, Y[l]);
-        yhi = std::max(yhi, Y[l]);
     }
     float zhi = 2 * st.limits.backclip;  // at least every ztop so far
     // Offers caster q to lane l; false when its walk ends there.
@@ -236,7 +230,6 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* 
                 live &= ~ended;
                 if (live == 0) break;
             }
-            if (c.xhi < xlo || c.xlo > xhi || c.yhi < ylo || c.ylo > yhi) continue;
             const Lanes bxlo = splat(c.xlo), bxhi = splat(c.xhi), bylo = splat(c.ylo), byhi = splat(c.yhi);
             uint32_t out = 0;
             for (int v = v0; v <= v1; ++v) {
