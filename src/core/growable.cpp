@@ -131,4 +131,21 @@ void unmap_grow(GrowBlock& b) {
     b = GrowBlock();
 }
 
+void unmap_grow_gradually(GrowBlock& b) {
+    // The kernel frees a piece's pages with the process's mappings locked:
+    // pieces from the top down, so that other threads mapping memory wait
+    // for one piece at a time, not for the whole array.
+    constexpr size_t PIECE = size_t{512} << 10;
+    if (!b.data) return;
+    char* p = static_cast<char*>(b.data);
+    size_t n = b.bytes + page_bytes();
+    while (n > PIECE) {
+        const size_t cut = (n - 1) / PIECE * PIECE;
+        munmap(p + cut, n - cut);
+        n = cut;
+    }
+    munmap(p, n);
+    b = GrowBlock();
+}
+
 }  // namespace qv

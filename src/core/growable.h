@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "core/parallel.h"
+
 namespace qv {
 
 // The bytes that the growing arrays of one run may hold mapped together.
@@ -68,6 +70,8 @@ GrowBlock map_grow(size_t bytes);
 // Grows b to grow_bytes(bytes); false (b unchanged) when the system refuses.
 bool remap_grow(GrowBlock& b, size_t bytes);
 void unmap_grow(GrowBlock& b);
+// The same, a piece at a time.
+void unmap_grow_gradually(GrowBlock& b);
 
 // What an array that needs bytes holds against the ceiling once it has
 // grown: the bytes rounded up to a multiple of the power of two between a
@@ -106,14 +110,29 @@ public:
 
     // Gives the memory back; the array is empty until the next fit.
     void release() {
-        if (!b_.data) return;
+        GrowBlock b = give_up();
+        unmap_grow(b);
+    }
+
+    // The same, but the mapping is handed to the caller to unmap
+    // (unmap_grow); the ceiling counts it no more from now.
+    GrowBlock give_up() {
+        GrowBlock b = b_;
+        if (!b.data) return b;
         if (ceiling_) {
             ceiling_->give(charged_);
             ceiling_->mapped(b_.bytes, 0);
         }
-        unmap_grow(b_);
+        b_ = GrowBlock();
         p_ = nullptr;
         n_ = charged_ = 0;
+        return b;
+    }
+
+    // The mapping unmapped by r, beside its caller.
+    void release_by(Releaser& r) {
+        GrowBlock b = give_up();
+        if (b.data) r.add([b]() mutable { unmap_grow_gradually(b); });
     }
 
 private:

@@ -32,7 +32,9 @@ bool start_thread(pthread_t& th, void* (*main)(void*), void* arg, size_t stack) 
     return ok;
 }
 
-struct Task {
+}  // namespace
+
+struct PoolTask {
     const std::function<void(int64_t, int64_t, int)>* f;
     int64_t n;
     int parts;
@@ -41,7 +43,9 @@ struct Task {
     std::vector<std::exception_ptr> faults;
 };
 
-void run_part(Task& t, int p) {
+namespace {
+
+void run_part(PoolTask& t, int p) {
     try {
         (*t.f)(t.n * p / t.parts, t.n * (p + 1) / t.parts, p);
     } catch (...) {
@@ -57,13 +61,35 @@ public:
         return *pool;
     }
 
-    void run(Task& t) {
+    void run(PoolTask& t) {
         {
             std::lock_guard<std::mutex> lock(m_);
             grow(t.parts - 1);
             tasks_.push_back(&t);
         }
         work_.notify_all();
+        finish(t);
+    }
+
+    // The parts of t handed to threads that are free for them (started
+    // where there are too few), the caller going on; how many threads there
+    // are for them (0: none, and t is not handed out).
+    int run_beside(PoolTask& t) {
+        int free;
+        {
+            std::lock_guard<std::mutex> lock(m_);
+            grow_free(t.parts);
+            free = std::min(t.parts, static_cast<int>(threads_.size()) - busy_);
+            if (free < 1) return 0;
+            tasks_.push_back(&t);
+        }
+        work_.notify_all();
+        return free;
+    }
+
+    // The parts of t that no thread has taken run here; then the caller
+    // waits for the others.
+    void finish(PoolTask& t) {
         for (int p; (p = t.next.fetch_add(1)) < t.parts;) finish_part(t, p);
         std::unique_lock<std::mutex> lock(m_);
         for (auto it = tasks_.begin(); it != tasks_.end(); ++it)
@@ -74,7 +100,7 @@ public:
         finished_.wait(lock, [&] { return t.done == t.parts; });
     }
 
-    void finish_part(Task& t, int p) {
+    void finish_part(PoolTask& t, int p) {
         run_part(t, p);
         std::lock_guard<std::mutex> lock(m_);
         if (++t.done == t.parts) finished_.notify_all();
@@ -85,7 +111,7 @@ public:
         std::vector<pthread_t> gone;
         {
             std::lock_guard<std::mutex> lock(m_);
-            if (!tasks_.empty() || releasing_) return;
+            if (!tasks_.empty() || busy_ > 0 || releasing_) return;
             releasing_ = true;
             gone.swap(threads_);
             failed_ = false;
@@ -111,6 +137,9 @@ private:
         }
     }
 
+    // Threads enough that want of them are not busy with parts.
+    void grow_free(int want) { grow(busy_ + want); }
+
     static void* thread_main(void* arg) {
         static_cast<Pool*>(arg)->serve();
         return nullptr;
@@ -124,23 +153,26 @@ private:
                 work_.wait(lock);
                 continue;
             }
-            Task* t = tasks_.front();
+            PoolTask* t = tasks_.front();
             const int p = t->next.fetch_add(1);
             if (p >= t->parts) {
                 tasks_.pop_front();
                 continue;
             }
+            ++busy_;
             lock.unlock();
             run_part(*t, p);
             lock.lock();
+            --busy_;
             if (++t->done == t->parts) finished_.notify_all();
         }
     }
 
     std::mutex m_;
     std::condition_variable work_, finished_;
-    std::deque<Task*> tasks_;
+    std::deque<PoolTask*> tasks_;
     std::vector<pthread_t> threads_;
+    int busy_ = 0;  // threads running a part
     bool failed_ = false;
     bool releasing_ = false;
 };
@@ -167,6 +199,68 @@ void* HelperThread::main(void* self) {
     return nullptr;
 }
 
+int PartsBeside::start(int parts, std::function<void(int)> f) {
+    wait();
+    if (parts < 1) return 0;
+    std::unique_ptr<PoolTask> t(new PoolTask);
+    t->faults.resize(static_cast<size_t>(parts));
+    f_ = std::move(f);
+    body_ = [this](int64_t, int64_t, int p) { f_(p); };
+    t->f = &body_;
+    t->n = parts;
+    t->parts = parts;
+    // Handed out last: whatever fails before leaves no part to run.
+    const int free = Pool::get().run_beside(*t);
+    if (free > 0) task_ = std::move(t);
+    return free;
+}
+
+void PartsBeside::wait() noexcept {
+    if (!task_) return;
+    Pool::get().finish(*task_);
+    task_.reset();
+}
+
+void PartsBeside::join() {
+    if (!task_) return;
+    Pool::get().finish(*task_);
+    std::unique_ptr<PoolTask> t(std::move(task_));
+    for (const std::exception_ptr& e : t->faults)
+        if (e) std::rethrow_exception(e);
+}
+
+PartsBeside::PartsBeside() = default;
+PartsBeside::~PartsBeside() { wait(); }
+
+void Releaser::add(std::function<void()> job) noexcept {
+    if (!job) return;
+    if (!started_) {
+        try {
+            jobs_.push_back(std::move(job));  // job is left as it was when this fails
+            return;
+        } catch (...) {
+        }
+    }
+    job();
+}
+
+void Releaser::start() noexcept {
+    if (started_) return;
+    started_ = true;
+    if (!jobs_.empty() && !thread_.start([this] { run_all(); })) run_all();
+}
+
+void Releaser::finish() noexcept {
+    thread_.join();
+    run_all();
+    started_ = false;
+}
+
+void Releaser::run_all() noexcept {
+    for (std::function<void()>& j : jobs_) j();
+    std::vector<std::function<void()>>().swap(jobs_);
+}
+
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t, int64_t, int)>& f) {
     if (n <= 0) return;
     if (parts < 1) parts = 1;
@@ -175,7 +269,7 @@ void parallel_for(int parts, int64_t n, const std::function<void(int64_t, int64_
         f(0, n, 0);
         return;
     }
-    Task t;
+    PoolTask t;
     t.f = &f;
     t.n = n;
     t.parts = parts;

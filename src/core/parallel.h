@@ -11,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <vector>
 
 namespace qv {
 
@@ -24,6 +26,32 @@ void parallel_for(int parts, int64_t n, const std::function<void(int64_t begin, 
 // what they hold of a limit on processes is free again; later calls start
 // threads anew.  Threads busy with parts stay.
 void release_idle_threads();
+
+struct PoolTask;
+
+// Parts that run beside the caller, each on a thread kept for the process
+// and free for it, while the caller goes on: work that waits for the
+// caller (the tile workers).  A part that finds no free thread when it
+// starts runs when one is free, or at the latest on the caller when it
+// joins.
+class PartsBeside {
+public:
+    PartsBeside();
+    PartsBeside(const PartsBeside&) = delete;
+    PartsBeside& operator=(const PartsBeside&) = delete;
+    ~PartsBeside();
+    // f(0) .. f(parts - 1); the threads there are for them now, at most
+    // parts (0: none, and no part is started).
+    int start(int parts, std::function<void(int)> f);
+    // Returns when every part has run; an exception of a part is rethrown.
+    void join();
+
+private:
+    void wait() noexcept;
+    std::function<void(int)> f_;
+    std::function<void(int64_t, int64_t, int)> body_;
+    std::unique_ptr<PoolTask> task_;
+};
 
 // How much of a result made front to back is ready: one thread raises it,
 // others wait for it to pass a mark.  A maker that fails gives up, and the
@@ -81,6 +109,28 @@ private:
     std::function<void()> f_;
     pthread_t thread_{};
     bool running_ = false;
+};
+
+// Memory that nothing reads again, given back on a thread of its own while
+// the caller goes on: jobs (each one frees something and cannot fail) are
+// gathered, then run beside the caller from start; every one has run when
+// finish returns or the releaser goes.  Where a job cannot be kept or no
+// thread started, it runs on the caller at once.
+class Releaser {
+public:
+    Releaser() = default;
+    Releaser(const Releaser&) = delete;
+    Releaser& operator=(const Releaser&) = delete;
+    ~Releaser() { finish(); }
+    void add(std::function<void()> job) noexcept;
+    void start() noexcept;
+    void finish() noexcept;
+
+private:
+    void run_all() noexcept;
+    std::vector<std::function<void()>> jobs_;
+    HelperThread thread_{size_t{64} << 10};
+    bool started_ = false;
 };
 
 }  // namespace qv

@@ -4,16 +4,15 @@
 // consumes them sees exactly what a one-thread run gives.
 #include "core/worker_pool.h"
 
+#include "core/parallel.h"
+
 #include <sched.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -98,15 +97,11 @@ private:
     bool abort_ = false;
 };
 
-// Stops and joins the workers however the calling thread leaves.
-struct Joiner {
+// Stops the workers however the calling thread leaves (they are waited
+// for as their parts go).
+struct Stopper {
     Shared& sh;
-    std::vector<std::thread>& threads;
-    ~Joiner() {
-        sh.abort();
-        for (auto& t : threads)
-            if (t.joinable()) t.join();
-    }
+    ~Stopper() { sh.abort(); }
 };
 
 void worker(Shared& sh, int id, const DrawOneTile& draw) {
@@ -152,20 +147,18 @@ void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const P
         return;
     }
     Shared sh(ntx, nty, strip_slots(nthreads, nty));
-    std::vector<std::thread> threads;
-    Joiner join{sh, threads};
-    // Under a limit on processes or memory some workers may not start: the
+    // The workers run on threads kept for the process, free for them.
+    // Under a limit on processes or memory some may find no thread: the
     // ones that did draw everything, and the picture is the same.
+    PartsBeside workers;
+    Stopper stop{sh};
+    int started = 0;
     try {
-        threads.reserve(static_cast<size_t>(nthreads));
-        for (int k = 0; k < nthreads; ++k) {
-            if (startable >= 0 && k >= startable) throw std::system_error(EAGAIN, std::generic_category());
-            threads.emplace_back(worker, std::ref(sh), k, std::cref(draw));
-        }
-    } catch (const std::system_error&) {
+        const int parts = startable >= 0 ? std::min(startable, nthreads) : nthreads;
+        started = workers.start(parts, [&sh, &draw](int k) { worker(sh, k, draw); });
     } catch (const std::bad_alloc&) {
     }
-    if (threads.empty()) {
+    if (started == 0) {
         draw_serially(ntx, nty, draw, pass, progress);
         return;
     }
@@ -176,7 +169,7 @@ void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const P
         progress(row + 1);
     }
     sh.abort();
-    for (auto& t : threads) t.join();
+    workers.join();
     if (const char* msg = sh.fault_message()) throw TileFault{msg};
 }
 

@@ -10,10 +10,10 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/parallel.h"
@@ -279,32 +279,23 @@ bool DrawWorkspace::make(int nthreads, const Raster& r) {
     strips.clear();
     const size_t outsiz = static_cast<size_t>(r.nx) * static_cast<size_t>(r.noy);
     const int nstrips = strip_slots(nthreads, r.nty);
+    // Nothing is touched here: the pages of a context and of a strip come
+    // in as the workers first write them, side by side, and a strip's
+    // mapping starts zeroed.
     contexts.resize(static_cast<size_t>(nthreads));
     strips.resize(static_cast<size_t>(nstrips));
-    // Made and touched on the workers' threads side by side: some megabytes
-    // of first touches, which one thread alone would take milliseconds for.
-    std::vector<char> ok(static_cast<size_t>(nthreads + nstrips), 0);
-    parallel_for(helper_threads(nthreads), nthreads + nstrips, [&](int64_t lo, int64_t hi, int) {
-        for (int64_t k = lo; k < hi; ++k) {
-            if (k < nthreads) {
-                auto& c = contexts[static_cast<size_t>(k)];
-                c.reset(new (std::nothrow) DrawContext);  // the large buffers untouched until used
-                ok[static_cast<size_t>(k)] = c != nullptr;
-            } else {
-                auto& s = strips[static_cast<size_t>(k - nthreads)];
-                s.reset(new (std::nothrow) Strip(outsiz));
-                if (!s || !s->ok()) continue;
-                std::memset(s->outbuf.data(), 0, s->outbuf.size() * sizeof(int16_t));
-                ok[static_cast<size_t>(k)] = 1;
-            }
-        }
-    });
-    for (char k : ok)
-        if (!k) return false;
+    for (auto& c : contexts) {
+        c.reset(new (std::nothrow) DrawContext);
+        if (!c) return false;
+    }
+    for (auto& s : strips) {
+        s.reset(new (std::nothrow) Strip(outsiz));
+        if (!s || !s->ok()) return false;
+    }
     return true;
 }
 
-void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
+void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out, Releaser* after) {
     const Raster& r = st.raster;
     DrawWorkspace ws;
     const int64_t tiles = static_cast<int64_t>(r.ntx) * r.nty;
@@ -319,6 +310,13 @@ void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out) {
         for (auto& c : ws.contexts) c->siljump = jump;
     }
     draw_all(st, ws, ds, row_out);
+    if (!after) return;
+    // What was left when it cannot be handed on is freed here as it goes.
+    try {
+        auto left = std::make_shared<std::pair<DrawWorkspace, SkyMaps>>(std::move(ws), std::move(sky));
+        after->add([left]() mutable { left.reset(); });
+    } catch (const std::bad_alloc&) {
+    }
 }
 
 void draw_all(const SceneState& st, DrawWorkspace& ws, DrawState& ds, const RowOut& row_out) {

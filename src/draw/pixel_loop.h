@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/parallel.h"
 #include "draw/draw_context.h"
 #include "draw/strip.h"
 
@@ -36,8 +37,9 @@ struct DrawWorkspace {
 };
 
 // Draws every tile on the threads the options ask for; the rows go to
-// row_out, at most outhgt of them.
-void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out);
+// row_out, at most outhgt of them.  With after, the drawing's own memory
+// is freed by it.
+void pixel_loop(const SceneState& st, DrawState& ds, const RowOut& row_out, Releaser* after = nullptr);
 
 // The same with a workspace made beforehand, one worker per context.
 void draw_all(const SceneState& st, DrawWorkspace& ws, DrawState& ds, const RowOut& row_out);

@@ -86,14 +86,21 @@ void end_phase(RunState& st) {
 void binning_phase(RunState& st) { binning(st); }
 
 void drawing_phase(RunState& st) {
-    pixel_loop(st, st.draw, [&st](const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a) {
-        st.writer.row(r, g, b, a);
-    });
+    pixel_loop(
+        st, st.draw,
+        [&st](const int16_t* r, const int16_t* g, const int16_t* b, const int16_t* a) { st.writer.row(r, g, b, a); },
+        &st.releaser);
+}
+
+void release_scene(RunState& st) {
+    release_arrays_by(st, st.releaser);
+    st.releaser.start();
 }
 
 void finish_run(RunState& st) {
     shadow_warnings(st.draw, st.err);
     st.writer.finish();
+    st.releaser.finish();
 }
 
 namespace {
@@ -123,6 +130,9 @@ void phases(RunState& st, RunIO& io) {
     binning_phase(st);
     check_cancel(st.cancel, st.err);
     drawing_phase(st);
+    // Nothing reads the scene again: its memory goes back beside the
+    // encoder's last work.
+    release_scene(st);
     finish_run(st);
 }
 

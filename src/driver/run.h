@@ -47,6 +47,7 @@ void input_phase(RunState& st);    // the object stream
 void end_phase(RunState& st);      // end of input, with the label file closed
 void binning_phase(RunState& st);
 void drawing_phase(RunState& st);  // the pixel loop, its rows to the image writer
+void release_scene(RunState& st);  // the drawn scene's memory given back beside what follows
 void finish_run(RunState& st);
 
 }  // namespace qv

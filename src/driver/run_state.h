@@ -24,6 +24,7 @@ struct RunState : SceneState {
     DrawState draw;      // what the pixel loop leaves for the finish
     Sink* label_text = nullptr;  // the library's: the label file's text goes here instead
     ReportSink* report = nullptr;  // what err writes to, when it can leave out the reports (-quiet)
+    Releaser releaser;  // gives the drawn scene's memory back while the picture is finished
 };
 
 }  // namespace qv

@@ -4,8 +4,11 @@
 // checks report on the diagnostic sink it carries.
 #pragma once
 
+#include <initializer_list>
+
 #include "core/cancel.h"
 #include "core/diagnostics.h"
+#include "core/parallel.h"
 #include "core/worker_pool.h"
 #include "scene/limits.h"
 #include "scene/lists.h"
@@ -43,6 +46,23 @@ struct SceneState {
     bool verbose() const { return options.verbose != 0; }
     bool ok() const { return lists.ok() && store.ok() && bins.ok(); }
 };
+
+// Every growing array of the scene unmapped by r: for a scene that is
+// drawn, whose arrays nothing reads again.
+inline void release_arrays_by(SceneState& st, Releaser& r) {
+    Store& s = st.store;
+    for (Grow<int32_t>* g : {&s.flag, &s.list, &s.mist}) g->release_by(r);
+    s.type.release_by(r);
+    s.detail.release_by(r);
+    s.sdtail.release_by(r);
+    Lists& l = st.lists;
+    for (Grow<int32_t>* g : {&l.kount, &l.ktrans, &l.mount}) g->release_by(r);
+    st.mat.matobj.release_by(r);
+    Binning& b = st.bins;
+    for (Grow<int32_t>* g : {&b.kstart, &b.kstop, &b.kshort, &b.zindex, &b.mstart, &b.mstop, &b.mshort})
+        g->release_by(r);
+    b.ztemp.release_by(r);
+}
 
 inline void assert_that(const SceneState& st, bool ok, const char* msg) { assert_that(st.err, ok, msg); }
 
