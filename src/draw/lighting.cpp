@@ -130,14 +130,15 @@ void store_rgb(float c[3], Lanes v) { std::memcpy(c, &v, 3 * sizeof(float)); }
 // precision is held at a finite level (so that a layer's share of it never
 // meets a 0 as inf), and one that is still not a number adds nothing.  The
 // fuzzing build stops there instead, so that the cause is found.  The
-// three channels side by side in lanes 0..2.
-Lanes settled(Lanes x) {
+// values side by side, in the lanes of used (the three channels in lanes
+// 0..2 by default).
+Lanes settled(Lanes x, unsigned used = 7u) {
 #ifdef QV_TRAP_NAN
-    if (bits(x != x) & 7u) __builtin_trap();
+    if (bits(x != x) & used) __builtin_trap();
 #endif
     const Lanes cap = splat(POWCAP), low = splat(-POWCAP);
     const LaneMask above = x > low;
-    if ((bits(above & (x < cap)) & 7u) == 7u) return x;  // all three in range
+    if ((bits(above & (x < cap)) & used) == used) return x;  // all in range
     const Lanes kept = x < cap ? x : cap, gone = x != x ? splat(0.0f) : low;
     return above ? kept : gone;
 }
@@ -394,6 +395,113 @@ void shade_surface(const SceneState& st, const Surface& sf, float xp, float yp, 
         lit = rgb_lanes(out.lit);
     }
     settle(shad, lit, out);
+}
+
+namespace {
+
+// ipow() lane by lane, for p >= 0.
+Lanes ipow_lanes(Lanes x, int p) {
+    const Lanes cap = splat(POWCAP);
+    Lanes r = splat(1);
+    for (unsigned e = static_cast<unsigned>(p); e != 0;) {
+        if (e & 1u) {
+            const Lanes m = r * x;
+            r = cap < m ? cap : m;
+        }
+        e >>= 1;
+        if (e != 0) {
+            const Lanes m = x * x;
+            x = cap < m ? cap : m;
+        }
+    }
+    return r;
+}
+
+// The own colour of a solid of kind k, or nothing for a plane.
+const float* own_rgb(Kind k, const float* d) {
+    switch (k) {
+        case Kind::triangle:
+            return CTriangle(d).rgb();
+        case Kind::sphere:
+            return CSphere(d).rgb();
+        case Kind::cylinder:
+            return CCylinder(d).rgb();
+        case Kind::quadric:
+            return CQuadric(d).rgb();
+        default:
+            return nullptr;
+    }
+}
+
+}  // namespace
+
+bool plain_surface(const SceneState& st, const Surface& sf) {
+    const Store& s = st.store;
+    return !(s.flag[sf.n] & (VCOLOR | VTRANSP | INMAT)) && own_rgb(s.type[sf.n], s.det(sf.n)) != nullptr &&
+           sf.sky == nullptr && st.counters.nglow <= 0 && st.header.iphong >= 0;
+}
+
+void shade_plain4(const SceneState& st, const Surface* const sf[4], Shade* const out[4]) {
+    const SceneHeader& sc = st.header;
+    const Store& s = st.store;
+    // Colour, normal and its orientation, as orient() makes them.
+    float cv[3][4], nv[3][4];
+    for (int l = 0; l < 4; ++l) {
+        const float* c = own_rgb(s.type[sf[l]->n], s.det(sf[l]->n));
+        for (int k = 0; k < 3; ++k) {
+            cv[k][l] = c[k];
+            nv[k][l] = sf[l]->N[k];
+        }
+    }
+    Lanes col[3], N[3];
+    for (int k = 0; k < 3; ++k) {
+        col[k] = held(load_lanes(cv[k]));
+        N[k] = load_lanes(nv[k]);
+    }
+    const LaneMask away = N[2] <= splat(0);
+    for (int k = 0; k < 3; ++k) N[k] = away ? -N[k] : N[k];
+    const Lanes len = sqrt_lanes(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    const LaneMask unit = (len > splat(0)) & (len <= splat(3.4e38f));
+    const Lanes zero = splat(0), one = splat(1);
+    const Lanes nx = unit ? N[0] / len : zero, ny = unit ? N[1] / len : zero, nz = unit ? N[2] / len : one;
+    // header_light().
+    const int32_t any = sc.iphong != 0 ? -1 : 0;
+    const LaneMask shine = {any, any, any, any};
+    const Lanes phongcut = splat(sc.phongcut);
+    const Lanes d1 = nz * splat(sc.strait) * splat(sc.diffuse);
+    const Lanes s1 = splat(2) * nz * nz - one;
+    const LaneMask hl1 = (s1 >= phongcut) & shine;
+    Lanes spec1 = ipow_lanes(s1, sc.iphong) * splat(sc.strait) * splat(sc.speclr);
+    spec1 = hl1 ? spec1 : zero;
+    const Lanes cl = splat(sc.source[0]) * nx + splat(sc.source[1]) * ny + splat(sc.source[2]) * nz;
+    const LaneMask lit2 = cl > zero;
+    Lanes d2 = cl * splat(sc.srcshare) * splat(sc.diffuse);
+    d2 = lit2 ? d2 : zero;
+    const Lanes s2 = splat(2) * cl * nz - splat(sc.source[2]);
+    const LaneMask hl2 = lit2 & (s2 >= phongcut) & shine;
+    Lanes spec2 = ipow_lanes(s2, sc.iphong) * splat(sc.srcshare) * splat(sc.speclr);
+    spec2 = hl2 ? spec2 : zero;
+    const Lanes y = splat(0.299f) * col[0] + splat(0.587f) * col[1] + splat(0.114f) * col[2];
+    const Lanes luma = zero < y ? y : zero;
+    const Lanes kb = splat(0.8f) * sqrt_lanes(luma) + splat(0.2f);
+    spec1 = kb * spec1;
+    spec2 = kb * spec2;
+    // No material: opacity 1, white highlights.
+    const Lanes amb = d1 + splat(sc.ambien);
+    float sv[3][4], lv[3][4];
+    for (int k = 0; k < 3; ++k) {
+        const Lanes A = one * col[k];
+        const Lanes shad = amb * A + spec1 * one;
+        store_lanes(sv[k], settled(shad, 15u));
+        store_lanes(lv[k], settled(shad + d2 * A + spec2 * one, 15u));
+    }
+    for (int l = 0; l < 4; ++l) {
+        for (int k = 0; k < 3; ++k) {
+            out[l]->shad[k] = sv[k][l];
+            out[l]->lit[k] = lv[k][l];
+        }
+        out[l]->o = 1;
+    }
 }
 
 }  // namespace qv

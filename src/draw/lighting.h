@@ -28,6 +28,13 @@ struct Shade {
 
 void shade_surface(const SceneState& st, const Surface& s, float xp, float yp, Shade& out);
 
+// Whether shade_plain4 can shade s: a solid of its own colour, without a
+// material, vertex colours or clarities, ambient occlusion or glows.
+bool plain_surface(const SceneState& st, const Surface& s);
+
+// shade_surface of four plain surfaces side by side, the same values.
+void shade_plain4(const SceneState& st, const Surface* const sf[4], Shade* const out[4]);
+
 // x to an integer power by repeated squaring; x^0 = 1, x^-p = (1/x)^p.
 float ipow(float x, int p);
 

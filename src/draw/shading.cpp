@@ -107,16 +107,41 @@ void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, i
     Shade sh[MAXNPX];
     float zp[MAXNPX] = {};
     int self[MAXNPX] = {};
+    Surface sf[MAXNPX];
     uint32_t seen = 0, differs = 0;
+    // Plain surfaces are shaded four at a time, the rest one by one.
+    const Surface* plain[4];
+    Shade* into[4];
+    int nplain = 0;
     for (int l = 0; l < n; ++l) {
         if (t[l].ilayer[0] == 0) continue;
-        Surface s;
+        Surface& s = sf[l];
         s.sky = ctx.sky;
         take(t[l], 0, s);
-        shade_surface(st, s, xs[l], yp, sh[l]);
         zp[l] = s.zp;
         self[l] = s.n;
         seen |= 1u << l;
+        if (!plain_surface(st, s)) {
+            shade_surface(st, s, xs[l], yp, sh[l]);
+            continue;
+        }
+        plain[nplain] = &s;
+        into[nplain] = &sh[l];
+        if (++nplain == 4) {
+            shade_plain4(st, plain, into);
+            nplain = 0;
+        }
+    }
+    if (nplain > 0) {
+        Shade spare;
+        for (int k = nplain; k < 4; ++k) {
+            plain[k] = plain[0];
+            into[k] = &spare;
+        }
+        shade_plain4(st, plain, into);
+    }
+    for (uint32_t m = seen; m != 0; m &= m - 1) {
+        const int l = __builtin_ctz(m);
         if (std::memcmp(sh[l].lit, sh[l].shad, sizeof sh[l].lit) != 0) differs |= 1u << l;
     }
     const uint32_t dark = seen != 0 ? shadowed_row(st, ctx, xs, n, yp, zp, self, seen, differs) : 0;

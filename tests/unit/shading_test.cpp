@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <vector>
 
 #include "draw/candidates.h"
+#include "draw/lighting.h"
 #include "draw/shadow_test.h"
 #include "draw_fixture.h"
 
@@ -548,6 +552,71 @@ TEST(Walk, FourPointsTestedTogetherGetEachTheirOwnVerdict) {
             }
     EXPECT_GT(dark, 100);
     EXPECT_GT(lit, 100);
+}
+
+TEST(Shading, PlainSurfacesShadedFourAtATimeAsOneByOne) {
+    // Side by side every lane must give the one-by-one shade to the bit:
+    // normals turned away, without length or too long to measure, colours
+    // beyond single precision, highlights cut off or not, and no Phong
+    // power at all.
+    const float normals[][3] = {{0, 0, 1},     {0.3f, -0.2f, 0.9f}, {1, 2, -3},     {0, 0, 0},
+                                {-4, 1, 0},    {1e-30f, 0, 1e-30f}, {3e38f, 3e38f, 1}, {0.6f, 0.1f, 0.75f},
+                                {0, 0, -1e-3f}, {-0.5f, 0.5f, 0.5f}, {2, 0, 1e-6f},   {0.1f, 0.9f, 0.2f}};
+    std::vector<std::array<float, 3>> turned;  // and directions all round
+    unsigned seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<float>((seed >> 8) % 2001) / 1000 - 1;
+    };
+    for (int k = 0; k < 64; ++k) turned.push_back({next(), next(), next()});
+    for (const char* iphong : {"25", "0", "1000"})
+        for (const char* source : {"1 1 1", "0 0 1", "-1 0.5 -0.2", "0 0.2 -1"}) {
+            SCOPED_TRACE(testing::Message() << "iphong " << iphong << " source " << source);
+            Header h = header(source);
+            h.iphong = iphong;
+            h.strait = "0.15";
+            h.ambien = "0.3";
+            h.speclr = "0.3";
+            DrawScene d{h};
+            const float p1[3] = {10, 20, 30}, p2[3] = {40, 50, 20};
+            const int objs[] = {d.sphere(64, 64, 0, 9, {0.2f, 0.5f, 0.9f}), d.sphere(30, 30, 5, 3, {3e38f, -1, 0}),
+                                d.sphere(90, 30, 5, 3, {-0.5f, -1, 0.1f}),
+                                d.cylinder(p1, p2, 2, {1, 1, 1}),
+                                d.triangle({0, 0, 30, 128, 0, 30, 0, 128, 30}, {0.7f, 0, 1e-20f})};
+            std::vector<qv::Surface> sf;
+            auto add = [&](int n, const float* N) {
+                qv::Surface s;
+                s.n = n;
+                s.zp = 3;
+                for (int c = 0; c < 3; ++c) s.N[c] = N[c];
+                ASSERT_TRUE(qv::plain_surface(d.s(), s));
+                sf.push_back(s);
+            };
+            for (int n : objs) {
+                for (const auto& N : normals) add(n, N);
+                for (const auto& N : turned) add(n, N.data());
+            }
+            for (size_t k = 0; k + 4 <= sf.size(); k += 4) {
+                qv::Shade four[4];
+                const qv::Surface* in[4] = {&sf[k], &sf[k + 1], &sf[k + 2], &sf[k + 3]};
+                qv::Shade* out[4] = {&four[0], &four[1], &four[2], &four[3]};
+                qv::shade_plain4(d.s(), in, out);
+                for (int l = 0; l < 4; ++l) {
+                    qv::Shade one;
+                    qv::shade_surface(d.s(), sf[k + l], 1, 2, one);
+                    EXPECT_EQ(std::memcmp(one.lit, four[l].lit, sizeof one.lit), 0) << k + l;
+                    EXPECT_EQ(std::memcmp(one.shad, four[l].shad, sizeof one.shad), 0) << k + l;
+                    EXPECT_EQ(one.o, four[l].o);
+                }
+            }
+        }
+    // What the side-by-side form leaves out.
+    DrawScene d{header()};
+    qv::Surface s;
+    s.n = d.sphere(64, 64, 0, 9, {1, 1, 1}, qv::VCOLOR);
+    EXPECT_FALSE(qv::plain_surface(d.s(), s));
+    s.n = d.plane(0, 0, 1, {1, 1, 1});
+    EXPECT_FALSE(qv::plain_surface(d.s(), s));
 }
 
 TEST(Shading, WithoutPhongPowerOnlyMaterialsShine) {
