@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -97,11 +98,16 @@ private:
     bool abort_ = false;
 };
 
-// Stops the workers however the calling thread leaves (they are waited
-// for as their parts go).
-struct Stopper {
+// Stops and joins the workers however the calling thread leaves (those
+// on kept threads are waited for as their parts go).
+struct Joiner {
     Shared& sh;
-    ~Stopper() { sh.abort(); }
+    std::vector<std::thread>& threads;
+    ~Joiner() {
+        sh.abort();
+        for (auto& t : threads)
+            if (t.joinable()) t.join();
+    }
 };
 
 void worker(Shared& sh, int id, const DrawOneTile& draw) {
@@ -147,18 +153,25 @@ void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const P
         return;
     }
     Shared sh(ntx, nty, strip_slots(nthreads, nty));
-    // The workers run on threads kept for the process, free for them.
+    // As many workers as there are processors run on threads kept for the
+    // process; more asked for run on threads of their own, ended here, so
+    // that what their stacks hold is free again for the rest of the run.
     // Under a limit on processes or memory some may find no thread: the
     // ones that did draw everything, and the picture is the same.
+    const int want = startable >= 0 ? std::min(startable, nthreads) : nthreads;
+    const int kept = std::min(want, drawing_threads(0));
     PartsBeside workers;
-    Stopper stop{sh};
+    std::vector<std::thread> threads;
+    Joiner join{sh, threads};
     int started = 0;
     try {
-        const int parts = startable >= 0 ? std::min(startable, nthreads) : nthreads;
-        started = workers.start(parts, [&sh, &draw](int k) { worker(sh, k, draw); });
+        started = workers.start(kept, [&sh, &draw](int k) { worker(sh, k, draw); });
+        threads.reserve(static_cast<size_t>(want - kept));
+        for (int k = kept; k < want; ++k) threads.emplace_back(worker, std::ref(sh), k, std::cref(draw));
+    } catch (const std::system_error&) {
     } catch (const std::bad_alloc&) {
     }
-    if (started == 0) {
+    if (started == 0 && threads.empty()) {
         draw_serially(ntx, nty, draw, pass, progress);
         return;
     }
@@ -169,6 +182,7 @@ void draw_tiles(int nthreads, int ntx, int nty, const DrawOneTile& draw, const P
         progress(row + 1);
     }
     sh.abort();
+    for (auto& t : threads) t.join();
     workers.join();
     if (const char* msg = sh.fault_message()) throw TileFault{msg};
 }
