@@ -584,7 +584,7 @@ void prepare_range(const char* data, size_t from, size_t to, PreparedPart& into,
 }  // namespace
 
 void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts,
-                   const LineWork* work) {
+                   const LineWork* work, PartsDone* progress) {
     const size_t bytes = to - from;
     // Pieces of at least 8 KB, each beginning at a line start, four to a
     // thread and taken as threads come free: a thread that the others'
@@ -603,13 +603,29 @@ void prepare_lines(const char* data, size_t from, size_t to, int threads, std::v
         cut[static_cast<size_t>(p)] = nl ? static_cast<size_t>(static_cast<const char*>(nl) - data) + 1 : to;
     }
     parts.resize(static_cast<size_t>(n));
+    if (progress) progress->plan(cut);
     std::atomic<int> next{0};
     const int workers = std::min(nthreads, n);
-    parallel_for(workers, workers, [&](int64_t, int64_t, int) {
-        for (int p; (p = next.fetch_add(1)) < n;)
-            prepare_range(data, cut[static_cast<size_t>(p)], cut[static_cast<size_t>(p) + 1], parts[static_cast<size_t>(p)],
-                          work);
-    });
+    // With progress, a reader waits for every part: a part that fails is
+    // marked done without lines, and so is every part left undone when the
+    // threads fail.
+    try {
+        parallel_for(workers, workers, [&](int64_t, int64_t, int) {
+            for (int p; (p = next.fetch_add(1)) < n;) {
+                PreparedPart& part = parts[static_cast<size_t>(p)];
+                try {
+                    prepare_range(data, cut[static_cast<size_t>(p)], cut[static_cast<size_t>(p) + 1], part, work);
+                } catch (...) {
+                    if (!progress) throw;
+                    part.lines.clear();
+                }
+                if (progress) progress->done(static_cast<size_t>(p));
+            }
+        });
+    } catch (...) {
+        if (progress) progress->close_undone(parts);
+        throw;
+    }
 }
 
 float decimal_to_float(const char* digits, int nd, long exp10, bool neg) {

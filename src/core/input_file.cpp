@@ -15,6 +15,27 @@
 
 namespace qv {
 
+void PartsDone::plan(const std::vector<size_t>& cut) {
+    const size_t n = cut.size() - 1;
+    std::unique_ptr<std::atomic<unsigned char>[]> marks(new std::atomic<unsigned char>[n]);
+    for (size_t p = 0; p < n; ++p) marks[p].store(0, std::memory_order_relaxed);
+    std::vector<size_t> ends(cut.begin() + 1, cut.end());
+    std::lock_guard<std::mutex> g(m_);
+    done_ = std::move(marks);
+    ends_ = std::move(ends);
+    n_ = n;
+    planned_ = true;
+    cv_.notify_all();
+}
+
+void PartsDone::close_undone(std::vector<PreparedPart>& parts) {
+    for (size_t p = 0; p < n_; ++p)
+        if (!done_[p].load(std::memory_order_acquire)) {
+            if (p < parts.size()) parts[p].lines.clear();
+            done(p);
+        }
+}
+
 bool InputFile::open_path(const std::string& path) {
     close();
     // O_NONBLOCK keeps a FIFO from blocking the open; only regular files
@@ -75,8 +96,10 @@ void InputFile::start(const char* data, size_t n, const std::string& name) {
     name_ = name;
     held_ = nullptr;
     at_line_start_ = true;
+    finish_converting();
     prep_from_ = prep_to_ = 0;
-    prep_.clear();
+    prep_->parts.clear();
+    prep_->done.clear();
     drop_cursor();
 }
 
@@ -102,7 +125,7 @@ void InputFile::close() {
         std::free(ahead_.buf);
         ahead_.buf = nullptr;
     }
-    ahead_.prep.clear();
+    ahead_.prep->parts.clear();
     if (kind_ == Kind::fd && owns_fd_) ::close(fd_);
     unz_.reset();
     kind_ = Kind::none;
@@ -217,26 +240,42 @@ void InputFile::start_ahead() {
     }
     const bool line_start = len_ == 0 ? at_line_start_ : data_[len_ - 1] == '\n';
     const size_t want = block_size();
-    auto job = [this, line_start, want, work = current_work()] {
+    // The set is free: the block whose lines it held has been left, and
+    // their converting was waited for.
+    PreparedSet* set = ahead_.prep.get();
+    set->done.clear();
+    auto job = [this, line_start, want, set, work = current_work()] {
         Ahead& a = ahead_;
+        // Until the parts are planned the reader waits and a is this
+        // thread's; after, only the buffer's text and the set are used.
+        struct Planned {
+            Ahead& a;
+            PartsDone& done;
+            ~Planned() {
+                if (done.planned()) return;
+                a.prep_from = a.prep_to = 0;  // read one by one instead
+                done.plan_none();
+            }
+        } planned{a, set->done};
         a.eof = false;
         a.prep_from = a.prep_to = 0;
         a.len = read_block_at(a.buf, want, a.eof);
+        const char* buf = a.buf;
         size_t from = 0;
         if (!line_start) {
-            const void* nl = std::memchr(a.buf, '\n', a.len);
-            from = nl ? static_cast<size_t>(static_cast<const char*>(nl) - a.buf) + 1 : a.len;
+            const void* nl = std::memchr(buf, '\n', a.len);
+            from = nl ? static_cast<size_t>(static_cast<const char*>(nl) - buf) + 1 : a.len;
         }
         size_t to = a.len;
         if (!a.eof)
-            while (to > from && a.buf[to - 1] != '\n') --to;  // the last line may go on
+            while (to > from && buf[to - 1] != '\n') --to;  // the last line may go on
         if (to <= from) return;
+        a.prep_from = from;
+        a.prep_to = to;
         try {
-            prepare_lines(a.buf, from, to, threads_, a.prep, work.get());
-            a.prep_from = from;
-            a.prep_to = to;
+            prepare_lines(buf, from, to, threads_, set->parts, work.get(), &set->done);
         } catch (...) {
-            a.prep.clear();  // read one by one instead
+            // Before the plan: no lines; after it: the failed parts have none.
         }
     };
     try {
@@ -248,6 +287,7 @@ void InputFile::start_ahead() {
 }
 
 void InputFile::settle() {
+    finish_converting();
     if (!ahead_.running) return;
     ahead_.job.join();
     ahead_.running = false;
@@ -273,7 +313,17 @@ bool InputFile::fill() {
     // A block read ahead comes next even when its thread was waited for
     // already (an inclusion waits for the file it interrupts).
     if (ahead_.pending) {
-        settle();
+        // The block is taken once it is read and its parts are laid out;
+        // its thread goes on converting them.  The block before was left,
+        // and its converting is waited for, so that its buffer and set are
+        // free for the next block.
+        ahead_.prep->done.wait_planned();
+        finish_converting();
+        if (ahead_.running) {
+            converting_job_ = std::move(ahead_.job);
+            converting_running_ = true;
+            ahead_.running = false;
+        }
         ahead_.pending = false;
         std::swap(buf_, ahead_.buf);
         len_ = ahead_.len;
@@ -283,6 +333,8 @@ bool InputFile::fill() {
         prep_to_ = ahead_.prep_to;
         prep_part_ = prep_line_ = 0;
     } else {
+        finish_converting();
+        prep_->done.clear();
         len_ = read_block(buf_, block_size(), eof);
     }
     data_ = buf_;
@@ -344,14 +396,23 @@ const PreparedLine* InputFile::prepared_here(const float*& values) {
         // more time.
         const std::shared_ptr<const LineWork> work = threads_ > 1 ? current_work() : nullptr;
         drop_cursor();
-        prepare_lines(data_, pos_, to, threads_, prep_, work.get());
+        finish_converting();
+        prep_->done.clear();
+        prepare_lines(data_, pos_, to, threads_, prep_->parts, work.get());
         prep_from_ = pos_;
         prep_to_ = to;
         prep_part_ = prep_line_ = 0;
     }
     // The cursor only moves on: lines before pos_ were read otherwise.
-    while (prep_part_ < prep_.size()) {
-        const PreparedPart& p = prep_[prep_part_];
+    while (prep_part_ < prep_->parts.size()) {
+        // A part still being converted is read as text meanwhile.
+        if (!prep_->done.is_done(prep_part_)) {
+            if (pos_ < prep_->done.end_of(prep_part_)) return nullptr;
+            ++prep_part_;
+            prep_line_ = 0;
+            continue;
+        }
+        const PreparedPart& p = prep_->parts[prep_part_];
         while (prep_line_ < p.lines.size() && p.lines[prep_line_].off < pos_) ++prep_line_;
         if (prep_line_ < p.lines.size()) {
             const PreparedLine& l = p.lines[prep_line_];

@@ -7,9 +7,12 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,12 +72,71 @@ struct PreparedPart {
     uint64_t work_version = 0;  // of the work done on its lines; 0: none
 };
 
+// The parts of a block's lines that are converted, so that a reader may
+// take each part as soon as it is done while the others are converted, and
+// read the lines of a part not yet done as text.  Until parts are planned,
+// every part counts as done (the reader converted them itself).
+class PartsDone {
+public:
+    // Nothing planned: every part done.
+    void clear() {
+        std::lock_guard<std::mutex> g(m_);
+        planned_ = false;
+        n_ = 0;
+    }
+    // The parts beginning at cut[0..n-1], the last ending at cut[n], to
+    // come, none done yet (bad_alloc, nothing planned, when the marks
+    // cannot be had).
+    void plan(const std::vector<size_t>& cut);
+    // No part to come: the block holds no converted lines.
+    void plan_none() {
+        std::lock_guard<std::mutex> g(m_);
+        planned_ = true;
+        n_ = 0;
+        cv_.notify_all();
+    }
+    bool planned() {
+        std::lock_guard<std::mutex> g(m_);
+        return planned_;
+    }
+    // Waits until parts are planned; what is read of them after this holds
+    // until the next clear.
+    void wait_planned() {
+        std::unique_lock<std::mutex> g(m_);
+        cv_.wait(g, [&] { return planned_; });
+    }
+    void done(size_t p) { done_[p].store(1, std::memory_order_release); }
+    // Every part not done marked done, without lines (no thread converts
+    // any more).
+    void close_undone(std::vector<PreparedPart>& parts);
+    // On the reader's side, after wait_planned (or for a set it converted):
+    // part p is done; and the end of part p in the data.
+    bool is_done(size_t p) const { return !planned_ || p >= n_ || done_[p].load(std::memory_order_acquire) != 0; }
+    size_t end_of(size_t p) const { return ends_[p]; }
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool planned_ = false;
+    size_t n_ = 0;
+    std::unique_ptr<std::atomic<unsigned char>[]> done_;
+    std::vector<size_t> ends_;
+};
+
+// The converted lines of one block with what is done of them.
+struct PreparedSet {
+    std::vector<PreparedPart> parts;
+    PartsDone done;
+};
+
 // Prepares the lines of data[from, to): from is a line start, to just after
 // a line feed or the end of the data.  Splits the work into parts at line
 // starts, several a thread.  With work, each line of plain numbers gets its
-// results too.
+// results too.  With progress, the parts are planned there once they are
+// laid out, and each is marked done as it is (a part that fails is left
+// without lines).
 void prepare_lines(const char* data, size_t from, size_t to, int threads, std::vector<PreparedPart>& parts,
-                   const LineWork* work = nullptr);
+                   const LineWork* work = nullptr, PartsDone* progress = nullptr);
 
 class InputFile {
 public:
@@ -103,9 +165,10 @@ public:
         settle();
         return unz_.get();
     }
-    // Waits for the reading ahead of this input, so that another input may
-    // be read (they may share the decompression budget).  The block read
-    // ahead stays this input's, taken when its reading goes on.
+    // Waits for the reading ahead of this input and the converting of its
+    // lines, so that another input may be read (they may share the
+    // decompression budget).  The block read ahead stays this input's,
+    // taken when its reading goes on.
     void settle();
     // The device and inode of the file read; false for memory and when
     // nothing is open.
@@ -232,7 +295,7 @@ private:
     int threads_ = 1;
     bool converting_ = false;
     // Lines converted ahead: those of data_[prep_from_, prep_to_).
-    std::vector<PreparedPart> prep_;
+    std::unique_ptr<PreparedSet> prep_{new PreparedSet};
     size_t prep_from_ = 0, prep_to_ = 0;
     size_t prep_part_ = 0, prep_line_ = 0;  // the cursor
     // The cursor's line and the end of its part's lines, with the part's
@@ -248,7 +311,8 @@ private:
     std::shared_ptr<const LineWork> current_work() const { return work_source_ ? work_source_() : nullptr; }
     std::function<std::shared_ptr<const LineWork>()> work_source_;
     // The next block, read and converted on a thread of its own while this
-    // one is read.
+    // one is read.  Its lines may still be converted when it is taken: its
+    // thread goes on as converting_, and the reader waits for each part.
     struct Ahead {
         std::thread job;
         bool running = false;  // job not yet joined
@@ -256,10 +320,18 @@ private:
         char* buf = nullptr;
         size_t len = 0;
         bool eof = false;
-        std::vector<PreparedPart> prep;
+        std::unique_ptr<PreparedSet> prep{new PreparedSet};
         size_t prep_from = 0, prep_to = 0;
     };
     Ahead ahead_;
+    std::thread converting_job_;  // converting the lines of the block taken
+    bool converting_running_ = false;
+    // Waits for the lines of the block taken to be converted.
+    void finish_converting() {
+        if (!converting_running_) return;
+        converting_job_.join();
+        converting_running_ = false;
+    }
     static constexpr size_t BUFSZ = size_t{4} << 20;
     static constexpr size_t FIRST_BLOCK = size_t{256} << 10;
     static constexpr size_t EARLY_BLOCK = size_t{2} << 20;

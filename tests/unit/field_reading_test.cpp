@@ -2,10 +2,16 @@
 // hold, and the faults they name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
@@ -421,4 +427,75 @@ TEST(FreeRead, LinesConvertedAheadReadAsTheExactReader) {
         FreeTarget t = FreeTarget::r(v);
         EXPECT_EQ(free_read(f, &t, 1).status, ReadStatus::end);
     }
+}
+
+// A block is taken as soon as it is read, while its lines are converted:
+// the lines of parts not yet done are read as text, with the same values,
+// and the reader waits for no part.  The converting threads here hold up
+// the middle of the second block until the reader has come halfway through
+// it (the first block is converted by the reader itself).
+TEST(FreeRead, LinesOfABlockStillConvertedAreReadAsText) {
+    std::string text;
+    std::vector<size_t> at;  // where each line begins
+    for (int k = 0; k < 60000; ++k) {
+        at.push_back(text.size());
+        text += std::to_string(k) + " " + std::to_string(k) + ".5 -2.25\n";
+    }
+    auto line_at = [&](size_t byte) {
+        return static_cast<int>(std::lower_bound(at.begin(), at.end(), byte) - at.begin());
+    };
+    const int held_from = line_at(300 << 10), held_to = line_at(700 << 10), release_at = line_at(500 << 10);
+
+    char path[] = "/tmp/qvdraw-blocks-XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    close(fd);
+
+    struct Hold {
+        std::mutex m;
+        std::condition_variable cv;
+        bool released = false;
+        std::atomic<bool> timed_out{false};
+    } hold;
+    struct Holding : LineWork {
+        Hold& h;
+        int from, to;
+        Holding(Hold& hold, int f, int t) : LineWork(1), h(hold), from(f), to(t) {}
+        int work(const float* v, int, float*) const override {
+            if (v[0] >= static_cast<float>(from) && v[0] < static_cast<float>(to)) {
+                std::unique_lock<std::mutex> g(h.m);
+                if (!h.cv.wait_for(g, std::chrono::seconds(5), [&] { return h.released; })) {
+                    h.timed_out = true;
+                    h.released = true;  // once: the reader was waiting
+                }
+            }
+            return 0;
+        }
+    };
+    auto work = std::make_shared<Holding>(hold, held_from, held_to);
+    {
+        InputFile f;
+        ASSERT_TRUE(f.open_path(path));
+        f.set_threads(4);
+        f.set_work([work] { return work; });
+        for (int k = 0; k < static_cast<int>(at.size()); ++k) {
+            float v[3];
+            FreeTarget t[3] = {FreeTarget::r(v[0]), FreeTarget::r(v[1]), FreeTarget::r(v[2])};
+            ASSERT_TRUE(free_read(f, t, 3).ok()) << "line " << k + 1;
+            ASSERT_EQ(v[0], static_cast<float>(k)) << "line " << k + 1;
+            ASSERT_EQ(v[1], static_cast<float>(k) + 0.5f) << "line " << k + 1;
+            ASSERT_EQ(v[2], -2.25f) << "line " << k + 1;
+            if (k == release_at) {
+                std::lock_guard<std::mutex> g(hold.m);
+                hold.released = true;
+                hold.cv.notify_all();
+            }
+        }
+        float v;
+        FreeTarget t = FreeTarget::r(v);
+        EXPECT_EQ(free_read(f, &t, 1).status, ReadStatus::end);
+    }
+    unlink(path);
+    EXPECT_FALSE(hold.timed_out) << "the reader waited for the held lines";
 }
