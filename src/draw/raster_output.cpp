@@ -3,6 +3,7 @@
 // Reads the tile buffers; writes the tile's elements of the strip and,
 // per strip, the rows handed on.
 #include "draw/raster_output.h"
+#include "draw/lanes.h"
 #include "scene/stop_messages.h"
 
 #include <cmath>
@@ -21,6 +22,25 @@ inline void no_nan(float v) {
 #endif
 }
 
+// out_value() lane by lane.
+void out_values(Lanes v, int32_t o[4]) {
+#ifdef QV_TRAP_NAN
+    if (bits(v != v)) __builtin_trap();
+#endif
+    const Lanes zero = splat(0);
+    const LaneMask pos = v > zero;
+    const Lanes x = splat(256) * sqrt_lanes(pos ? v : zero);
+    const LaneMask below = x < splat(255);
+    int32_t t[4];
+#ifdef __SSE2__
+    const LaneMask q = reinterpret_cast<LaneMask>(__builtin_ia32_cvttps2dq(below ? x : zero));
+    std::memcpy(t, &q, sizeof t);
+#else
+    for (int l = 0; l < 4; ++l) t[l] = below[l] ? static_cast<int>(x[l]) : 0;
+#endif
+    for (int l = 0; l < 4; ++l) o[l] = !pos[l] ? 0 : (!below[l] ? 255 : t[l]);
+}
+
 }  // namespace
 
 int out_value(float v) {
@@ -30,6 +50,8 @@ int out_value(float v) {
     if (!(x < 255)) return 255;
     return static_cast<int>(x);
 }
+
+void out_values4(const float v[4], int32_t o[4]) { out_values(load_lanes(v), o); }
 
 int alpha_value(float a) {
     no_nan(a);
@@ -41,9 +63,12 @@ int alpha_value(float a) {
 
 namespace {
 
+
 // Element k (1-based) of the three colour planes from a colour of three values.
 void put_rgb(Strip& ds, int k, const float v[3]) {
-    for (int c = 0; c < 3; ++c) ds.plane(c + 1)[k - 1] = static_cast<int16_t>(out_value(v[c]));
+    int32_t o[4];
+    out_values(Lanes{v[0], v[1], v[2], 0}, o);
+    for (int c = 0; c < 3; ++c) ds.plane(c + 1)[k - 1] = static_cast<int16_t>(o[c]);
 }
 
 // Drawn pixel (i, j)'s component c (0-based) of a tile buffer.
@@ -90,18 +115,23 @@ void reduce_three_to_two(const Raster& r, const float* tb, int k, Strip& ds) {
     for (int j = 1; j <= noy / 2; ++j) {
         for (int i = 1; i <= nox / 2; ++i) {
             const int u0 = 3 * i - 3, w0 = 3 * j - 3;
-            float tl[3], tr[3], bl[3], br[3];
             for (int c = 0; c < 3; ++c) {
                 auto q = [&](int u, int w) { return drawn(tb, c, u0 + u, w0 + w); };
-                tl[c] = (q(1, 1) + 0.5f * q(2, 1) + 0.5f * q(1, 2) + 0.25f * q(2, 2)) / 2.25f;
-                tr[c] = (q(3, 1) + 0.5f * q(2, 1) + 0.5f * q(3, 2) + 0.25f * q(2, 2)) / 2.25f;
-                bl[c] = (q(1, 3) + 0.5f * q(1, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
-                br[c] = (q(3, 3) + 0.5f * q(3, 2) + 0.5f * q(2, 3) + 0.25f * q(2, 2)) / 2.25f;
+                // Lanes top left, top right, bottom left, bottom right, each
+                // with its edge centres in its own order.
+                const Lanes corner = {q(1, 1), q(3, 1), q(1, 3), q(3, 3)};
+                const Lanes edge1 = {q(2, 1), q(2, 1), q(1, 2), q(3, 2)};
+                const Lanes edge2 = {q(1, 2), q(3, 2), q(2, 3), q(2, 3)};
+                const Lanes v = (corner + splat(0.5f) * edge1 + splat(0.5f) * edge2 + splat(0.25f) * splat(q(2, 2))) /
+                                splat(2.25f);
+                int32_t o[4];
+                out_values(v, o);
+                int16_t* plane = ds.plane(c + 1);
+                plane[k] = static_cast<int16_t>(o[0]);
+                plane[k + 1] = static_cast<int16_t>(o[1]);
+                plane[k + nx] = static_cast<int16_t>(o[2]);
+                plane[k + nx + 1] = static_cast<int16_t>(o[3]);
             }
-            put_rgb(ds, k + 1, tl);
-            put_rgb(ds, k + 2, tr);
-            put_rgb(ds, k + nx + 1, bl);
-            put_rgb(ds, k + nx + 2, br);
             k += 2;
         }
         k += (2 * r.ntx - 1) * nox;

@@ -3,6 +3,8 @@
 // buffer, and the hand-over of the strip's rows to the image writer.
 #pragma once
 
+#include <cstdint>
+
 #include "draw/draw_context.h"
 #include "draw/pixel_loop.h"
 #include "draw/strip.h"
@@ -11,6 +13,8 @@ namespace qv {
 
 // Output value of a linear intensity: 256 sqrt(v) truncated, in 0..255.
 int out_value(float v);
+// out_value of four intensities side by side, as the strip takes them.
+void out_values4(const float v[4], int32_t o[4]);
 // Output value of a coverage: 255 a truncated, in 0..255.
 int alpha_value(float a);
 

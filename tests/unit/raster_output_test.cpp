@@ -13,15 +13,23 @@ using namespace qvtest;
 
 TEST(OutputConversion, SquareRootTruncatedAndClamped) {
     const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
-    EXPECT_EQ(qv::out_value(1.0f), 255);
-    EXPECT_EQ(qv::out_value(0.25f), 128);
-    EXPECT_EQ(qv::out_value(0), 0);
-    EXPECT_EQ(qv::out_value(1.7f), 255);
-    EXPECT_EQ(qv::out_value((255.0f / 256) * (255.0f / 256)), 255);
-    EXPECT_EQ(qv::out_value(0.01f), 25);
-    EXPECT_EQ(qv::out_value(-0.5f), 0);
-    EXPECT_EQ(qv::out_value(nan), 0);
-    EXPECT_EQ(qv::out_value(inf), 255);
+    const struct {
+        float v;
+        int out;
+    } cases[] = {{1.0f, 255}, {0.25f, 128}, {0, 0},     {1.7f, 255},  {(255.0f / 256) * (255.0f / 256), 255},
+                 {0.01f, 25}, {-0.5f, 0},   {nan, 0},   {inf, 255},   {-inf, 0},
+                 {1e-30f, 0}, {3e38f, 255}, {0.992f, 254}};
+    // One at a time, and four side by side in every lane.
+    for (const auto& c : cases) {
+        EXPECT_EQ(qv::out_value(c.v), c.out) << c.v;
+        for (int l = 0; l < 4; ++l) {
+            float v[4] = {0.5f, 0.5f, 0.5f, 0.5f};
+            int32_t o[4];
+            v[l] = c.v;
+            qv::out_values4(v, o);
+            for (int m = 0; m < 4; ++m) EXPECT_EQ(o[m], m == l ? c.out : 181) << c.v << " lane " << l;
+        }
+    }
     EXPECT_EQ(qv::alpha_value(1), 255);
     EXPECT_EQ(qv::alpha_value(0.5f), 127);
     EXPECT_EQ(qv::alpha_value(0), 0);
