@@ -32,15 +32,19 @@ void pack_image(const SceneState& st, int n, Candidate& c);
 void pack_shadow(const SceneState& st, int q, Candidate& c);
 
 // Shadow tile lists packed as far as walks have gone, for the few shadow
-// tiles that neighbouring pixels use.
+// tiles that neighbouring pixels use: the points of a tile of pixels
+// fall in several.  A walk in the light's view ends soon, after the
+// casters above its point (a few hundred entries even for a million
+// atoms), so that a slot holds fewer entries than an image list.
 struct ShadowCache {
-    static constexpr int SLOTS = 4;
-    int tile[SLOTS] = {-1, -1, -1, -1};  // shadow tile held in each slot, -1 none
+    static constexpr int SLOTS = 8;
+    static constexpr int CAP = MAXPACK / 2;  // packed entries of a slot; the rest is walked bare
+    int tile[SLOTS] = {-1, -1, -1, -1, -1, -1, -1, -1};  // shadow tile held in each slot, -1 none
     int filled[SLOTS] = {};               // entries of e packed in each slot
     long long age[SLOTS] = {};            // clock at the slot's last use; the oldest is taken over
     long long clock = 0;                  // lookups so far
     int last = 0;                         // the slot of the last lookup
-    Candidate e[SLOTS][MAXPACK];          // the packed entries of each slot
+    Candidate e[SLOTS][CAP];              // the packed entries of each slot
 
     // The slot of shadow tile t, emptied when it is taken over.
     int slot(int t);

@@ -146,7 +146,7 @@ namespace {
         }
         return true;
     };
-    const int npack = std::min(count, MAXPACK);
+    const int npack = std::min(count, ShadowCache::CAP);
     int idx = 0;
     bool ended = false;
     while (!ended && idx < npack) {
@@ -164,7 +164,7 @@ namespace {
             }
         }
     }
-    for (idx = MAXPACK; !ended && idx < count; ++idx) {
+    for (idx = ShadowCache::CAP; !ended && idx < count; ++idx) {
         const int q = b.mshort[static_cast<size_t>(k1 + idx)];
         if ((st.store.flag[q] & TRANSP) && q != self) continue;
         ended = !offer(q);
@@ -205,7 +205,7 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* 
         }
         return true;
     };
-    const int npack = std::min(count, MAXPACK);
+    const int npack = std::min(count, ShadowCache::CAP);
     int idx = 0;
     uint32_t live = group;
     while (live != 0 && idx < npack) {
@@ -242,10 +242,10 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* 
             }
         }
     }
-    if (live != 0 && count > MAXPACK) {
+    if (live != 0 && count > ShadowCache::CAP) {
         for (uint32_t m = live; m != 0; m &= m - 1) {
             const int l = __builtin_ctz(m);
-            for (idx = MAXPACK; idx < count; ++idx) {
+            for (idx = ShadowCache::CAP; idx < count; ++idx) {
                 const int q = b.mshort[static_cast<size_t>(k1 + idx)];
                 if ((st.store.flag[q] & TRANSP) && q != self[l]) continue;
                 if (!offer(l, q)) break;
