@@ -115,6 +115,48 @@ void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float 
 
 namespace {
 
+// visit() of sphere n, without material clipping, at the row's lanes in
+// (opaque mode): sphere_hit lane by lane.  Returns the lanes whose walk
+// ends here; the hits go into t and zbest, and raise zhi.
+uint32_t visit_sphere(const SceneState& st, int n, uint32_t in, const Lanes* x4, float yp, float* zbest, Layers* t,
+                      float& zhi) {
+    const int flag = st.store.flag[n];
+    const CSphere d(st.store.det(n));
+    const float x = d.x(), y = d.y(), zc = d.z(), r = d.r();
+    const float dy = yp - y, dy2 = dy * dy;
+    const bool far = (flag & TRANSP) && (flag & INSIDE);
+    uint32_t ended = 0;
+    for (int v = __builtin_ctz(in) / 4; v <= (31 - __builtin_clz(in)) / 4; ++v) {
+        const uint32_t m = (in >> (4 * v)) & 15u;
+        if (m == 0) continue;
+        const Lanes zb = load_lanes(zbest + 4 * v);
+        const uint32_t stop = bits(splat(zc + r) <= zb) & m;
+        const Lanes dx = x4[v] - splat(x);
+        const Lanes d2 = dx * dx + splat(dy2);
+        const Lanes rr = splat(r * r);
+        Lanes hz = sqrt_lanes(rr - d2);
+        if (far) hz = -hz;
+        const Lanes z = splat(zc) + hz;
+        // Seen: not a stop, inside the rim, in front of zbest, and usable.
+        const LaneMask seen = ~(rr <= d2) & ~(zb >= z) & ((z - z) == splat(0)) & (dx == dx) & (hz == hz);
+        uint32_t hit = bits(seen) & m & ~stop;
+        if (std::isnan(dy)) hit = 0;
+        ended |= stop << (4 * v);
+        for (; hit != 0; hit &= hit - 1) {
+            const int k = __builtin_ctz(hit), l = 4 * v + k;
+            Layers& tl = t[l];
+            zbest[l] = z[k];
+            tl.ilayer[0] = n;
+            tl.nlayer[0][0] = dx[k];
+            tl.nlayer[0][1] = dy;
+            tl.nlayer[0][2] = hz[k];
+            tl.w[0] = Weights();
+            zhi = std::max(zhi, z[k]);
+        }
+    }
+    return ended;
+}
+
 // search_pixel of the n pixel centres xs[0..n-1] (rising, n <= MAXNPX) of
 // one row at yp into t[0..n-1]: one walk of the packed entries for the
 // whole row, each lane testing, visiting and ending exactly as its own walk
@@ -137,6 +179,7 @@ void search_row(const SceneState& st, DrawContext& ctx, int k1, int k2, const fl
     for (int v = 0; v < nv; ++v)
         for (int k = 0; k < 4; ++k) x4[v][k] = xs[std::min(4 * v + k, n - 1)];
     float zhi = backclip;  // at least every zbest so far
+    const bool opaque = ctx.trans.ntransp == 0;
     const float xmin = xs[0], xmax = xs[n - 1];
     const int count = k2 - k1 + 1;
     const int npack = std::min(count, MAXPACK);
@@ -162,7 +205,13 @@ void search_row(const SceneState& st, DrawContext& ctx, int k1, int k2, const fl
             const Lanes lo = splat(e.xlo), hi = splat(e.xhi);
             uint32_t out = 0;
             for (int v = 0; v < nv; ++v) out |= bits((x4[v] < lo) | (x4[v] > hi)) << (4 * v);
-            for (uint32_t in = live & ~out; in != 0; in &= in - 1) {
+            uint32_t in = live & ~out;
+            if (opaque && (in & (in - 1)) != 0 && st.store.type[e.n] == Kind::sphere &&
+                !(st.store.flag[e.n] & MATCLIP)) {  // several lanes side by side
+                live &= ~visit_sphere(st, e.n, in, x4, yp, zbest, t, zhi);
+                continue;
+            }
+            for (; in != 0; in &= in - 1) {
                 const int l = __builtin_ctz(in);
                 if (!visit(st, t[l], e.n, xs[l], yp, zbest[l])) live &= ~(1u << l);
                 zhi = std::max(zhi, zbest[l]);

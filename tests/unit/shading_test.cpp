@@ -96,6 +96,25 @@ TEST(Shading, SphereCentreAndRimFollowTheLightingModel) {
     }
 }
 
+TEST(Shading, PixelCentresOnASpheresRimSeeWhatLiesBehind) {
+    // Radius 3 about a pixel centre: the centres 3 away along the row and
+    // the column lie on the rim and miss, 2 away they see the sphere, its
+    // normal (2, 0, sqrt 5) / 3; behind it a darker plane.
+    Light L;
+    const double col[3] = {0.5, 0.5, 0.5}, dim[3] = {0.25, 0.25, 0.25};
+    double on[3], off[3];
+    const double n[3] = {2 / 3.0, 0, std::sqrt(5.0) / 3}, flat[3] = {0, 0, 1};
+    L.plain_lit(n, col, on);
+    L.plain_lit(flat, dim, off);
+    DrawScene d{header()};
+    d.sphere(64.5f, 64.5f, 10, 3, {0.5f, 0.5f, 0.5f});
+    d.triangle({-10, -10, 0, 300, -10, 0, -10, 300, 0}, {0.25f, 0.25f, 0.25f});
+    ASSERT_EQ(d.draw(), 0) << d.err.text;
+    expect_pixel(d.pic, 66, 64, on);
+    for (int x : {61, 67}) expect_pixel(d.pic, x, 64, off);
+    for (int y : {61, 67}) expect_pixel(d.pic, 64, y, off);
+}
+
 TEST(Shading, ShadowIsCastByAnOpaqueObjectTowardTheLight) {
     Light L;
     L.src[0] = L.src[2] = 1 / std::sqrt(2.0);
