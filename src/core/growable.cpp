@@ -132,20 +132,14 @@ void unmap_grow(GrowBlock& b) {
 }
 
 void unmap_grow_gradually(GrowBlock& b) {
-    // The kernel frees a piece's pages with the process's mappings locked:
-    // pieces from the top down, so that other threads mapping memory wait
-    // for one piece at a time, not for the whole array.
+    // The pages freed a piece at a time under the mapping's own lock, which
+    // neither other threads' mapping calls nor other such frees wait for;
+    // then the mapping, empty, goes in one call.
     constexpr size_t PIECE = size_t{512} << 10;
     if (!b.data) return;
     char* p = static_cast<char*>(b.data);
-    size_t n = b.bytes + page_bytes();
-    while (n > PIECE) {
-        const size_t cut = (n - 1) / PIECE * PIECE;
-        munmap(p + cut, n - cut);
-        n = cut;
-    }
-    munmap(p, n);
-    b = GrowBlock();
+    for (size_t at = 0; at < b.bytes; at += PIECE) madvise(p + at, std::min(PIECE, b.bytes - at), MADV_DONTNEED);
+    unmap_grow(b);
 }
 
 }  // namespace qv

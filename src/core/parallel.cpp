@@ -251,14 +251,25 @@ void Releaser::start() noexcept {
 }
 
 void Releaser::finish() noexcept {
+    if (next_.load() < jobs_.size()) {
+        try {
+            parallel_for(FINISHERS, FINISHERS, [this](int64_t, int64_t, int) { run_all(); });
+        } catch (...) {
+        }
+    }
     thread_.join();
     run_all();
+    std::vector<std::function<void()>>().swap(jobs_);
+    next_ = 0;
     started_ = false;
 }
 
 void Releaser::run_all() noexcept {
-    for (std::function<void()>& j : jobs_) j();
-    std::vector<std::function<void()>>().swap(jobs_);
+    // Each job once, whichever thread takes it; what it held goes with it.
+    for (size_t k; (k = next_.fetch_add(1)) < jobs_.size();) {
+        jobs_[k]();
+        jobs_[k] = nullptr;
+    }
 }
 
 void parallel_for(int parts, int64_t n, const std::function<void(int64_t, int64_t, int)>& f) {

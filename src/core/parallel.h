@@ -113,9 +113,10 @@ private:
 
 // Memory that nothing reads again, given back on a thread of its own while
 // the caller goes on: jobs (each one frees something and cannot fail) are
-// gathered, then run beside the caller from start; every one has run when
-// finish returns or the releaser goes.  Where a job cannot be kept or no
-// thread started, it runs on the caller at once.
+// gathered, then run beside the caller from start; finish takes the jobs
+// left on the kept threads too, as the caller then has nothing else to
+// do, and every one has run when it returns or the releaser goes.  Where a
+// job cannot be kept or no thread started, it runs on the caller at once.
 class Releaser {
 public:
     Releaser() = default;
@@ -127,8 +128,12 @@ public:
     void finish() noexcept;
 
 private:
+    // Threads that finish takes the jobs left on, the caller among them:
+    // the kernel frees pages on a few side by side faster than on one.
+    static constexpr int FINISHERS = 4;
     void run_all() noexcept;
     std::vector<std::function<void()>> jobs_;
+    std::atomic<size_t> next_{0};  // the first job no thread has taken
     HelperThread thread_{size_t{64} << 10};
     bool started_ = false;
 };

@@ -124,30 +124,38 @@ TEST(Releaser, EveryJobRunsOnce) {
     EXPECT_EQ(ran.load(), 7);  // when it went
 }
 
-TEST(Releaser, GivenUpArrayLeavesTheCeilingAtOnceAndItsMappingWhole) {
+TEST(Releaser, GivenUpArrayLeavesTheCeilingAtOnce) {
     MemoryCeiling c;
-    // Several pieces of unmapping and one part piece, and a small one.
     for (size_t n : {size_t{(3u << 20) / 4 + 1000}, size_t{10}}) {
         Grow<int32_t> g(&c, n);
         ASSERT_TRUE(g.ok());
         g[n - 1] = 7;
         ASSERT_TRUE(g.fit(4 * n));  // grown: charged more than the first size
         ASSERT_GT(c.held(), 0u);
-        const int32_t* p = g.data();
-        const size_t bytes = grow_bytes(4 * n * sizeof(int32_t)) + static_cast<size_t>(sysconf(_SC_PAGESIZE));
         Releaser r;
         g.release_by(r);
-        EXPECT_EQ(c.held(), 0u) << n;
+        EXPECT_EQ(c.held(), 0u) << n;  // before the releaser has run
         EXPECT_FALSE(g.ok()) << n;
-        EXPECT_FALSE(unmapped(p, bytes)) << n;  // not before the releaser runs
-        // Looked at by the next job, before anything else may map the
-        // addresses again.
-        bool gone = false;
-        r.add([&] { gone = unmapped(p, bytes); });
         r.start();
         r.finish();
-        EXPECT_TRUE(gone) << n;  // the guard page with it
         ASSERT_TRUE(g.fit(n)) << n;  // and the array can be had again
         g[n - 1] = 1;
+        EXPECT_GT(c.held(), 0u) << n;
+    }
+}
+
+TEST(GrowingArrays, UnmappedGraduallyAsAWhole) {
+    // Several pieces and a part piece, one page, and the guard page each time.
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    for (size_t bytes : {size_t{3u << 20} + 4000, size_t{100}}) {
+        GrowBlock b = map_grow(bytes);
+        ASSERT_NE(b.data, nullptr);
+        char* p = static_cast<char*>(b.data);
+        const size_t whole = b.bytes + page;
+        p[0] = p[b.bytes - 1] = 1;
+        EXPECT_FALSE(unmapped(p, whole)) << bytes;
+        unmap_grow_gradually(b);
+        EXPECT_EQ(b.data, nullptr) << bytes;
+        EXPECT_TRUE(unmapped(p, whole)) << bytes;
     }
 }
