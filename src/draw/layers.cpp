@@ -31,13 +31,6 @@ int material_in(const SceneState& st, const Layers& t, int s) {
 
 }  // namespace
 
-void reset_layers(Layers& t, float backclip) {
-    for (int s = 0; s < 3; ++s) {
-        t.ilayer[s] = 0;
-        t.zlayer[s] = backclip;
-    }
-}
-
 float rank(const SceneState& st, Layers& t, int n, float z, const float N[3], const Weights& w) {
     const int flag = st.store.flag[n];
     if (!(flag & TRANSOPT1)) {

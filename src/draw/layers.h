@@ -8,7 +8,12 @@
 namespace qv {
 
 // Empties the three slots.
-void reset_layers(Layers& t, float backclip);
+inline void reset_layers(Layers& t, float backclip) {
+    for (int s = 0; s < 3; ++s) {
+        t.ilayer[s] = 0;
+        t.zlayer[s] = backclip;
+    }
+}
 
 // Offers the surface of object n at depth z (nearer than zlayer[2]) with
 // normal N and weights w; returns zlayer[2] after the update, the depth a

@@ -107,15 +107,15 @@ void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, i
     Shade sh[MAXNPX];
     float zp[MAXNPX] = {};
     int self[MAXNPX] = {};
-    Surface sf[MAXNPX];
     uint32_t seen = 0, differs = 0;
     // Plain surfaces are shaded four at a time, the rest one by one.
-    const Surface* plain[4];
+    Surface four[4];
+    const Surface* plain[4] = {&four[0], &four[1], &four[2], &four[3]};
     Shade* into[4];
     int nplain = 0;
     for (int l = 0; l < n; ++l) {
         if (t[l].ilayer[0] == 0) continue;
-        Surface& s = sf[l];
+        Surface& s = four[nplain];
         s.sky = ctx.sky;
         take(t[l], 0, s);
         zp[l] = s.zp;
@@ -125,7 +125,6 @@ void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, i
             shade_surface(st, s, xs[l], yp, sh[l]);
             continue;
         }
-        plain[nplain] = &s;
         into[nplain] = &sh[l];
         if (++nplain == 4) {
             shade_plain4(st, plain, into);
@@ -135,7 +134,7 @@ void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, i
     if (nplain > 0) {
         Shade spare;
         for (int k = nplain; k < 4; ++k) {
-            plain[k] = plain[0];
+            four[k] = four[0];
             into[k] = &spare;
         }
         shade_plain4(st, plain, into);
@@ -153,7 +152,7 @@ void shade_row(const SceneState& st, DrawContext& ctx, const Layers* t, int n, i
             for (int k = 0; k < 3; ++k) px[k] = c[k];
             ctx.alphabuf[p] = 1;
         }
-        fog(st, px, st.fog.fogfrontz - t[l].zlayer[0]);
+        if (st.fog.fogtype >= 0) fog(st, px, st.fog.fogfrontz - t[l].zlayer[0]);
     }
 }
 
