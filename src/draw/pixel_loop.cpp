@@ -157,6 +157,52 @@ uint32_t visit_sphere(const SceneState& st, int n, uint32_t in, const Lanes* x4,
     return ended;
 }
 
+// visit() of cylinder n at the row's lanes in (opaque mode): its bounding
+// tests lane by lane, the rest of cylinder_hit one lane at a time.  The
+// same returns and updates as visit_sphere.
+uint32_t visit_cylinder(const SceneState& st, int n, uint32_t in, const Lanes* x4, const float* xs, float yp,
+                        float* zbest, Layers* t, float& zhi) {
+    const int flag = st.store.flag[n];
+    const CCylinder d(st.store.det(n));
+    const float x1 = d.end1()[0], y1 = d.end1()[1], z1 = d.end1()[2], r = d.r1();
+    const float x2 = d.end2()[0], y2 = d.end2()[1], z2 = d.end2()[2];
+    const float top = std::max(z1 + r, z2 + r);
+    const bool axis = !(x1 == x2 && y1 == y2), radius = r > 0;
+    const float ex = x2 - x1, ey = y2 - y1, across = (yp - y1) * ex, e2 = ex * ex + ey * ey;
+    uint32_t ended = 0;
+    for (int v = __builtin_ctz(in) / 4; v <= (31 - __builtin_clz(in)) / 4; ++v) {
+        const uint32_t m = (in >> (4 * v)) & 15u;
+        if (m == 0) continue;
+        const uint32_t stop = bits(splat(top) <= load_lanes(zbest + 4 * v)) & m;
+        ended |= stop << (4 * v);
+        if (!radius) continue;  // not seen, not even along its axis
+        uint32_t near = m & ~stop;
+        if (axis) {
+            const Lanes c = (x4[v] - splat(x1)) * splat(ey) - splat(across);
+            near &= ~bits(splat(r * r) < c * c / splat(e2));
+        }
+        for (; near != 0; near &= near - 1) {
+            const int l = 4 * v + __builtin_ctz(near);
+            HitOut h;
+            const Probe p = cylinder_within(st, n, flag, xs[l], yp, zbest[l], h);
+            if (p == Probe::stop) {
+                ended |= 1u << l;
+                continue;
+            }
+            if (p == Probe::skip || !usable(h)) continue;
+            Layers& tl = t[l];
+            zbest[l] = h.z;
+            tl.ilayer[0] = n;
+            tl.nlayer[0][0] = h.norm[0];
+            tl.nlayer[0][1] = h.norm[1];
+            tl.nlayer[0][2] = h.norm[2];
+            tl.w[0] = h.w;
+            zhi = std::max(zhi, h.z);
+        }
+    }
+    return ended;
+}
+
 // search_pixel of the n pixel centres xs[0..n-1] (rising, n <= MAXNPX) of
 // one row at yp into t[0..n-1]: one walk of the packed entries for the
 // whole row, each lane testing, visiting and ending exactly as its own walk
@@ -206,10 +252,16 @@ void search_row(const SceneState& st, DrawContext& ctx, int k1, int k2, const fl
             uint32_t out = 0;
             for (int v = 0; v < nv; ++v) out |= bits((x4[v] < lo) | (x4[v] > hi)) << (4 * v);
             uint32_t in = live & ~out;
-            if (opaque && (in & (in - 1)) != 0 && st.store.type[e.n] == Kind::sphere &&
-                !(st.store.flag[e.n] & MATCLIP)) {  // several lanes side by side
-                live &= ~visit_sphere(st, e.n, in, x4, yp, zbest, t, zhi);
-                continue;
+            if (opaque && (in & (in - 1)) != 0) {  // several lanes side by side
+                const Kind k = st.store.type[e.n];
+                if (k == Kind::sphere && !(st.store.flag[e.n] & MATCLIP)) {
+                    live &= ~visit_sphere(st, e.n, in, x4, yp, zbest, t, zhi);
+                    continue;
+                }
+                if (k == Kind::cylinder) {
+                    live &= ~visit_cylinder(st, e.n, in, x4, xs, yp, zbest, t, zhi);
+                    continue;
+                }
             }
             for (; in != 0; in &= in - 1) {
                 const int l = __builtin_ctz(in);

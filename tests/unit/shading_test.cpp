@@ -96,7 +96,7 @@ TEST(Shading, SphereCentreAndRimFollowTheLightingModel) {
     }
 }
 
-TEST(Shading, PixelCentresOnASpheresRimSeeWhatLiesBehind) {
+TEST(Shading, PixelsOfARowMeetingOneSphereOrCylinder) {
     // Radius 3 about a pixel centre: the centres 3 away along the row and
     // the column lie on the rim and miss, 2 away they see the sphere, its
     // normal (2, 0, sqrt 5) / 3; behind it a darker plane.
@@ -113,6 +113,21 @@ TEST(Shading, PixelCentresOnASpheresRimSeeWhatLiesBehind) {
     expect_pixel(d.pic, 66, 64, on);
     for (int x : {61, 67}) expect_pixel(d.pic, x, 64, off);
     for (int y : {61, 67}) expect_pixel(d.pic, 64, y, off);
+
+    // A cylinder of radius 3 along a row: a centre 1 off its axis sees the
+    // wall with normal (0, 1, sqrt 8) / 3 along the whole row, 4 off the
+    // plane behind.
+    DrawScene c{header()};
+    const float p1[3] = {40.5f, 64.5f, 10}, p2[3] = {90.5f, 64.5f, 10};
+    c.cylinder(p1, p2, 3, {0.5f, 0.5f, 0.5f}, qv::FLATEND);
+    c.triangle({-10, -10, 0, 300, -10, 0, -10, 300, 0}, {0.25f, 0.25f, 0.25f});
+    ASSERT_EQ(c.draw(), 0) << c.err.text;
+    const double w[3] = {0, 1 / 3.0, std::sqrt(8.0) / 3};
+    L.plain_lit(w, col, on);
+    for (int x = 44; x < 88; x += 7) {
+        expect_pixel(c.pic, x, 65, on);
+        expect_pixel(c.pic, x, 68, off);
+    }
 }
 
 TEST(Shading, ShadowIsCastByAnOpaqueObjectTowardTheLight) {
