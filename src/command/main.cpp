@@ -15,5 +15,9 @@ int main(int argc, char** argv) {
     // the time wait (the memory goes back when the process ends).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    // The heap grows in large steps: each step moves its end, and every
+    // thread that meets a fresh page of it meanwhile (the converting of the
+    // scene's lines touches many) waits for the move.
+    mallopt(M_TOP_PAD, 16 << 20);
     return qvdraw_run_fds(0, 1, 2, argv + 1, argc - 1);
 }
