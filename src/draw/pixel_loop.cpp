@@ -71,6 +71,14 @@ namespace {
     return true;
 }
 
+// The next entries of the tile's list (from position k1) packed, ahead
+// of the walk that needs the first of them; at most npack in all.
+[[gnu::always_inline]] inline void pack_ahead(const SceneState& st, DrawContext& ctx, int k1, int npack) {
+    const int upto = std::min(npack, ctx.npack + PACK_AHEAD);
+    for (int k = ctx.npack; k < upto; ++k) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + k)], ctx.cand[k]);
+    ctx.npack = upto;
+}
+
 }  // namespace
 
 // The visibility search of one pixel over the candidates kshort[k1..k2],
@@ -87,11 +95,7 @@ void search_pixel(const SceneState& st, DrawContext& ctx, int k1, int k2, float 
     int c = 0;
     bool ended = false;
     while (!ended && c < npack) {
-        if (c == ctx.npack) {
-            const int upto = std::min(npack, ctx.npack + PACK_AHEAD);
-            for (int k = ctx.npack; k < upto; ++k) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + k)], ctx.cand[k]);
-            ctx.npack = upto;
-        }
+        if (c == ctx.npack) pack_ahead(st, ctx, k1, npack);
         // Up to the last packed entry the walk looks at nothing else.
         for (const int end = ctx.npack; c < end; ++c) {
             const Candidate& e = cand[c];
@@ -233,11 +237,7 @@ void search_row(const SceneState& st, DrawContext& ctx, int k1, int k2, const fl
     uint32_t live = n == 32 ? ~0u : (1u << n) - 1;  // lanes whose walk goes on
     int c = 0;
     while (live != 0 && c < npack) {
-        if (c == ctx.npack) {
-            const int upto = std::min(npack, ctx.npack + PACK_AHEAD);
-            for (int k = ctx.npack; k < upto; ++k) pack_image(st, st.bins.kshort[static_cast<size_t>(k1 + k)], ctx.cand[k]);
-            ctx.npack = upto;
-        }
+        if (c == ctx.npack) pack_ahead(st, ctx, k1, npack);
         for (const int end = ctx.npack; c < end; ++c) {
             const Candidate& e = cand[c];
             if (!(e.stop > zhi)) {

@@ -122,17 +122,39 @@ namespace {
     return true;
 }
 
+// A shadow tile's list and the cache slot that holds it packed.
+struct SlotList {
+    int k1, count;  // its first position in mshort, and its length
+    Candidate* e;   // the slot's packed entries
+    int* filled;    // how many of them are packed
+};
+
+[[gnu::always_inline]] inline SlotList slot_list(const SceneState& st, DrawContext& ctx, int tile) {
+    const Binning& b = st.bins;
+    const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
+    ShadowCache& sc = ctx.shadows;
+    const int slot = count > 0 ? sc.slot(tile) : 0;
+    return SlotList{k1, count, sc.e[slot], &sc.filled[slot]};
+}
+
+// The next entries of the list packed, ahead of the walk that needs the
+// first of them; at most npack in all.
+[[gnu::always_inline]] inline void pack_ahead(const SceneState& st, const SlotList& k, int npack) {
+    int& filled = *k.filled;
+    const int upto = std::min(npack, filled + PACK_AHEAD);
+    for (; filled < upto; ++filled) pack_shadow(st, st.bins.mshort[static_cast<size_t>(k.k1 + filled)], k.e[filled]);
+}
+
 // The caster nearest the light over (X, Y) in the tile, 0 for none, and
 // its depth in ztop.  Casters nearest the light first, through the packed
 // entries of this shadow tile as far as they go, then the bare list.
 [[gnu::always_inline]] inline int top_caster(const SceneState& st, DrawContext& ctx, int tile, float X, float Y,
                                              int self, float& ztop) {
     const Binning& b = st.bins;
-    const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
-    ShadowCache& sc = ctx.shadows;
-    const int slot = count > 0 ? sc.slot(tile) : 0;
-    Candidate* e = sc.e[slot];
-    int& filled = sc.filled[slot];
+    const SlotList k = slot_list(st, ctx, tile);
+    const int k1 = k.k1, count = k.count;
+    Candidate* e = k.e;
+    int& filled = *k.filled;
     ztop = 2 * st.limits.backclip;
     int caster = 0;
     // Offers caster q; false when the walk ends there.
@@ -150,10 +172,7 @@ namespace {
     int idx = 0;
     bool ended = false;
     while (!ended && idx < npack) {
-        if (idx == filled) {
-            const int upto = std::min(npack, filled + PACK_AHEAD);
-            for (; filled < upto; ++filled) pack_shadow(st, b.mshort[static_cast<size_t>(k1 + filled)], e[filled]);
-        }
+        if (idx == filled) pack_ahead(st, k, npack);
         // Up to the last packed entry the walk looks at nothing else.
         for (const int end = filled; idx < end; ++idx) {
             const Candidate& c = e[idx];
@@ -180,11 +199,10 @@ namespace {
 void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* X, const float* Y, const int* self,
                  uint32_t group, float* ztop, int* caster) {
     const Binning& b = st.bins;
-    const int k1 = b.mstart[static_cast<size_t>(tile)], count = b.mstop[static_cast<size_t>(tile)] - k1 + 1;
-    ShadowCache& sc = ctx.shadows;
-    const int slot = count > 0 ? sc.slot(tile) : 0;
-    Candidate* e = sc.e[slot];
-    int& filled = sc.filled[slot];
+    const SlotList k = slot_list(st, ctx, tile);
+    const int k1 = k.k1, count = k.count;
+    Candidate* e = k.e;
+    int& filled = *k.filled;
     // The vectors v0..v1 hold the group's lanes.
     const int v0 = __builtin_ctz(group) / 4, v1 = (31 - __builtin_clz(group)) / 4;
     for (int l = 4 * v0; l < 4 * v1 + 4; ++l) {
@@ -209,10 +227,7 @@ void top_casters(const SceneState& st, DrawContext& ctx, int tile, const float* 
     int idx = 0;
     uint32_t live = group;
     while (live != 0 && idx < npack) {
-        if (idx == filled) {
-            const int upto = std::min(npack, filled + PACK_AHEAD);
-            for (; filled < upto; ++filled) pack_shadow(st, b.mshort[static_cast<size_t>(k1 + filled)], e[filled]);
-        }
+        if (idx == filled) pack_ahead(st, k, npack);
         for (const int end = filled; idx < end && live != 0; ++idx) {
             const Candidate& c = e[idx];
             if (c.n < 0) {  // a clear object casts no shadow but on itself
