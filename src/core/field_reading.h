@@ -47,6 +47,9 @@ ReadStatus line_read(InputFile& f, char* buf, int width);
 // Fills n targets from free-form text starting on a fresh line of f; the
 // rest of the last line used is discarded.
 ReadResult free_read(InputFile& f, FreeTarget* t, int n);
+// free_read where target k is the real out[k]: a line converted ahead goes
+// straight into out.
+ReadResult free_read_reals(InputFile& f, float* out, FreeTarget* t, int n);
 // The same from a text; its end acts as the end of input.
 ReadResult free_read_text(const char* text, size_t len, FreeTarget* t, int n);
 

@@ -669,16 +669,20 @@ ReadStatus line_read(InputFile& f, char* buf, int width) {
 
 ReadResult free_read(InputFile& f, FreeTarget* t, int n) {
     // Values converted ahead: taken when every target is a real.
-    if (n >= 1 && n <= MAXPREP) {
-        bool reals = true;
-        for (int k = 0; k < n && reals; ++k) reals = t[k].kind == FreeTarget::Kind::real;
-        float v[MAXPREP];
-        ReadResult res;
-        if (reals && f.take_values(v, n, &res.worked)) {
-            for (int k = 0; k < n; ++k) *static_cast<float*>(t[k].ptr) = v[k];
-            return res;
-        }
+    bool reals = true;
+    for (int k = 0; k < n && reals; ++k) reals = t[k].kind == FreeTarget::Kind::real;
+    float v[MAXPREP];
+    ReadResult res;
+    if (reals && f.take_values(v, n, &res.worked)) {
+        for (int k = 0; k < n; ++k) *static_cast<float*>(t[k].ptr) = v[k];
+        return res;
     }
+    return scan(f, t, n);
+}
+
+ReadResult free_read_reals(InputFile& f, float* out, FreeTarget* t, int n) {
+    ReadResult res;
+    if (f.take_values(out, n, &res.worked)) return res;
     return scan(f, t, n);
 }
 

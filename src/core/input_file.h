@@ -6,9 +6,9 @@
 
 #include <sys/types.h>
 
-#include <cstddef>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -213,13 +213,13 @@ public:
     // The work done ahead on the lines converted from now on: what source
     // gives at that time (called on the reading thread; null: none).
     void set_work(std::function<std::shared_ptr<const LineWork>()> source) { work_source_ = std::move(source); }
-    // The next line, when it holds at least n plain numbers: their first n
-    // values into out, the line taken whole, and with worked, the results
+    // The next line, when it holds at least n plain numbers (n at most
+    // MAXPREP): their first n values into out, the line taken whole, and with worked, the results
     // of the work done on it.  False, nothing taken, else.
     bool take_values(float* out, int n, Worked* worked = nullptr) {
         const float* v = nullptr;
         const PreparedLine* l = prepared(v);
-        if (!l || l->nvals < n || n < 1) return false;
+        if (!l || l->nvals < n || n < 1 || n > MAXPREP) return false;
         for (int k = 0; k < n; ++k) out[k] = v[k];
         if (worked && l->nwork > 0) {
             worked->v = v + (l->nvals < MAXPREP ? l->nvals : MAXPREP);

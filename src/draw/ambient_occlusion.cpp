@@ -14,6 +14,7 @@
 
 #include "core/mat4.h"
 #include "core/parallel.h"
+#include "core/rounding.h"
 #include "draw/lanes.h"
 #include "draw/shadow_test.h"
 #include "scene/solids.h"
@@ -37,13 +38,11 @@ void cross(const float a[3], const float b[3], float c[3]) {
     c[2] = a[0] * b[1] - a[1] * b[0];
 }
 
-// floor(x) held to [lo, hi], lo for not a number: std::floor is a call
-// on the plain instruction set, and the maps ask for it by the million.
+// floor(x) held to [lo, hi], lo for not a number.
 int floor_in(float x, int lo, int hi) {
     if (!(x > static_cast<float>(lo))) return lo;
     if (x >= static_cast<float>(hi)) return hi;
-    const int t = static_cast<int>(x);
-    return t - (static_cast<float>(t) > x ? 1 : 0);
+    return floor_int(x);
 }
 
 float dot(const float a[3], const float b[3]) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }

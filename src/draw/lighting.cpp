@@ -490,10 +490,10 @@ void shade_plain4(const SceneState& st, const Surface* const sf[4], Shade* const
     const Lanes amb = d1 + splat(sc.ambien);
     float sv[3][4], lv[3][4];
     for (int k = 0; k < 3; ++k) {
-        const Lanes A = one * col[k];
-        const Lanes shad = amb * A + spec1 * one;
+        // Opacity and highlight colour 1: x times 1 is x, bit for bit.
+        const Lanes shad = amb * col[k] + spec1;
         store_lanes(sv[k], settled(shad, 15u));
-        store_lanes(lv[k], settled(shad + d2 * A + spec2 * one, 15u));
+        store_lanes(lv[k], settled(shad + d2 * col[k] + spec2, 15u));
     }
     for (int l = 0; l < 4; ++l) {
         for (int k = 0; k < 3; ++k) {

@@ -345,11 +345,11 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
     ctx.npack = 0;
     const float xoff = static_cast<float>((ix - 1) * r.npx) + 0.5f;
     const float yoff = static_cast<float>((iy - 1) * r.npy) + 0.5f;
+    float xs[MAXNPX];
+    for (int i = 1; i <= MAXNPX; ++i) xs[i - 1] = static_cast<float>(i - 1) + xoff;
     for (int j = 1; j <= r.npy; ++j) {
         const float yp = yoff + static_cast<float>(j - 1);
         // The row's pixels share one walk of the list.
-        float xs[MAXNPX];
-        for (int i = 1; i <= MAXNPX; ++i) xs[i - 1] = static_cast<float>(i - 1) + xoff;
         try {
             Layers* t = ctx.row;
             search_row(st, ctx, k1, k2, xs, r.npx, yp, t);
@@ -373,7 +373,6 @@ void draw_tile(const SceneState& st, DrawContext& ctx, int ix, int iy) {
     }
     if (lines) outline_tile(st, ctx, ix, iy, false);
 }
-
 
 bool DrawWorkspace::make(int nthreads, const Raster& r) {
     contexts.clear();

@@ -63,7 +63,6 @@ int alpha_value(float a) {
 
 namespace {
 
-
 // Element k (1-based) of the three colour planes from a colour of three values.
 void put_rgb(Strip& ds, int k, const float v[3]) {
     int32_t o[4];

@@ -258,11 +258,8 @@ Step record_step(SceneState& st, SceneInput& in, InputFile& f, StreamState& ss, 
     const bool typed = inmode != 1 && inmode != 2;
     const int n = values_read(kind);
     const FormatEntry& fe = st.header.fmt[typed ? code_of(kind) : inmode];
-    // Every target is a real of the buffer: a line converted ahead goes
-    // straight into it, as free_read would take it.
-    ReadResult r;
-    if (!fe.freefmt) r = fixed_read(f, fe.text, 80, ss.buf, n);
-    else if (!f.take_values(ss.buf, n, &r.worked)) r = free_read(f, ss.targets, n);
+    // Target k is the real ss.buf[k].
+    const ReadResult r = fe.freefmt ? free_read_reals(f, ss.buf, ss.targets, n) : fixed_read(f, fe.text, 80, ss.buf, n);
     if (r.status == ReadStatus::error)
         read_fault(st.err, r, &f, record_name(kind), fe.freefmt ? nullptr : fe.text, 80);
     End why = End::file;

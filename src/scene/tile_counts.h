@@ -4,6 +4,7 @@
 // from the same extents, so both see the same four integers.
 #pragma once
 
+#include "core/rounding.h"
 #include "scene/lists.h"
 #include "scene/settings.h"
 #include "scene/solids.h"
@@ -28,10 +29,7 @@ inline int shadow_tile(float v, int n) {
     const float f = v / static_cast<float>(n) + 1.0f;
     if (!(f > -1.0e9f)) return -1000000000;
     if (f > 1.0e9f) return 1000000000;
-    // Rounded down: the truncation, one less below a negative fraction.
-    // Within +-1e9 the truncation of a float converts back exactly.
-    const int i = static_cast<int>(f);
-    return static_cast<float>(i) > f ? i - 1 : i;
+    return floor_int(f);
 }
 // The shadow tiles of g that the light-view extent e reaches, in the
 // grid's own numbering from 1; false when none.  On the grid as it starts
